@@ -1,57 +1,61 @@
-// Handing work to the message thread, whichever thread that is.
+// GUI work for host threads and the host calls it makes, on every platform.
 #include "wrapper/MessageThread.h"
+#include "wrapper/MessageThreadPlatform.h"
 
-#include <juce_events/juce_events.h>
-
-#include <condition_variable>
 #include <exception>
-#include <memory>
-#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace MessageThread
 {
-bool callSync(const std::function<void()>& fn)
+namespace
 {
-    if (isCurrentThread())
+// The host calls that GUI work made, to be made once it is over.
+struct DeferredCalls
+{
+    std::vector<std::function<void()>> calls;
+
+    void makeAll()
+    {
+        // A call may lead the host into the plug-in again, even into more
+        // GUI work: nothing is held now.
+        for (auto& call : std::exchange(calls, {}))
+            call();
+    }
+};
+
+// Set on whichever thread runs GUI work for a host thread, for that time.
+thread_local DeferredCalls* deferring = nullptr;
+
+class Deferring
+{
+public:
+    explicit Deferring(DeferredCalls& calls) : previous(std::exchange(deferring, &calls)) {}
+    ~Deferring() { deferring = previous; }
+
+    Deferring(const Deferring&) = delete;
+    Deferring& operator=(const Deferring&) = delete;
+
+private:
+    DeferredCalls* previous;
+};
+
+bool run(const std::function<void()>& fn, bool mayMoveHere)
+{
+    // GUI work within GUI work (a host call leading back in is made only
+    // after the work is over, so this is the work's own nesting).
+    if (deferring != nullptr)
     {
         fn();
         return true;
     }
 
-    struct Outcome
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool ran = false;
-        std::exception_ptr error;
-    };
-
-    // Signals the caller when the message is destroyed: after it ran, or
-    // when the queue discards it without running it.
-    struct Signal
-    {
-        explicit Signal(std::shared_ptr<Outcome> o) : outcome(std::move(o)) {}
-
-        ~Signal()
+    DeferredCalls deferred;
+    std::exception_ptr error;
+    const bool ran = Platform::runGuiWork(
+        [&]
         {
-            {
-                const std::lock_guard<std::mutex> lock(outcome->mutex);
-                outcome->finished = true;
-            }
-            outcome->done.notify_all();
-        }
-
-        std::shared_ptr<Outcome> outcome;
-    };
-
-    auto outcome = std::make_shared<Outcome>();
-
-    const bool posted = juce::MessageManager::callAsync(
-        [signal = std::make_shared<Signal>(outcome), &fn]
-        {
-            std::exception_ptr error;
-
+            const Deferring scope(deferred);
             try
             {
                 fn();
@@ -60,18 +64,33 @@ bool callSync(const std::function<void()>& fn)
             {
                 error = std::current_exception();
             }
+        },
+        mayMoveHere);
 
-            const std::lock_guard<std::mutex> lock(signal->outcome->mutex);
-            signal->outcome->ran = true;
-            signal->outcome->error = error;
-        });
+    deferred.makeAll();
 
-    std::unique_lock<std::mutex> lock(outcome->mutex);
-    outcome->done.wait(lock, [&] { return outcome->finished; });
+    if (error != nullptr)
+        std::rethrow_exception(error);
 
-    if (outcome->error != nullptr)
-        std::rethrow_exception(outcome->error);
+    return ran;
+}
+}
 
-    return posted && outcome->ran;
+bool runGuiWork(const std::function<void()>& fn)
+{
+    return run(fn, true);
+}
+
+bool runBesideGui(const std::function<void()>& fn)
+{
+    return run(fn, false);
+}
+
+void toHost(const std::function<void()>& call)
+{
+    if (deferring != nullptr)
+        deferring->calls.push_back(call);
+    else if (!Platform::isPluginThread())
+        call();
 }
 }

@@ -1,34 +1,68 @@
-// The Linux message thread: a thread of the plug-in's own runs JUCE's loop.
+// Linux: GUI work runs on the host thread that asks for it, under one lock,
+// that thread being JUCE's message thread meanwhile. While an editor is open
+// the host drives JUCE's messages through effEditIdle; while none is, a
+// thread of the plug-in's own serves them, taking the same lock only to
+// dispatch what has arrived, never to wait for it.
 #include "wrapper/MessageThread.h"
+#include "wrapper/MessageThreadPlatform.h"
 
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
 
+namespace juce
+{
+// JUCE's Linux event loop: handles what has arrived on the descriptors it
+// watches (its message queue, which also brings timer callbacks, and the X
+// display); with true, returns false at once when nothing has.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
 namespace MessageThread
 {
 namespace
 {
+// Rounds of dispatching per call: each handles everything that had arrived,
+// so a few empty the queue, and messages that keep posting more cannot hold
+// the caller.
+constexpr int maxDispatchRounds = 16;
+// The plug-in's thread looks again this often when nothing wakes it.
+constexpr int idleWakeMs = 1000;
+
 struct Shared
 {
     std::mutex lifecycle; // serialises starting and stopping
     int references = 0;
     std::thread thread;
 
+    // Held by whichever thread does GUI work.
+    std::mutex gui;
+    std::atomic<std::thread::id> guiOwner{};
+    std::atomic<std::thread::id> loopThread{};
+
     std::mutex stateMutex;
     std::condition_variable stateChanged;
-    bool loopRunning = false;
-    bool bodyFinished = true;
-    bool stopPosted = false; // whoever stopped the loop is done posting
-
-    std::atomic<std::thread::id> id{};
+    int editorsOpen = 0;
+    bool stopping = false;
+    bool loopReady = false;
+    bool loopFinished = true;
+    int wakeFd = -1; // wakes the plug-in's thread from poll; its own to close
 };
 
 // Never destroyed: a joinable std::thread must not meet a static
@@ -41,56 +75,132 @@ Shared& shared()
     return *s;
 }
 
+// The GUI lock, with the holder as JUCE's message thread.
+class GuiLock
+{
+public:
+    explicit GuiLock(Shared& s) : shared(s), lock(s.gui)
+    {
+        shared.guiOwner.store(std::this_thread::get_id());
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+            mm->setCurrentThreadAsMessageThread();
+    }
+
+    ~GuiLock() { shared.guiOwner.store(std::thread::id()); }
+
+    GuiLock(const GuiLock&) = delete;
+    GuiLock& operator=(const GuiLock&) = delete;
+
+private:
+    Shared& shared;
+    std::lock_guard<std::mutex> lock;
+};
+
+void dispatchArrived()
+{
+    // (Without JUCE's message manager its event loop would wait for ever.)
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    for (int round = 0; round < maxDispatchRounds && juce::dispatchNextMessageOnSystemQueue(true); ++round)
+    {
+    }
+}
+
+bool noEditorOpen(Shared& s)
+{
+    const std::lock_guard<std::mutex> lock(s.stateMutex);
+    return s.editorsOpen == 0;
+}
+
+// Sleeps until something arrives for JUCE, the thread is woken, or
+// idleWakeMs pass; no lock is held meanwhile.
+void waitForEvents(Shared& s, std::vector<pollfd>& fds)
+{
+    fds.clear();
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        fds.push_back({fd, POLLIN, 0});
+    fds.push_back({s.wakeFd, POLLIN, 0});
+
+    if (poll(fds.data(), static_cast<nfds_t>(fds.size()), idleWakeMs) <= 0)
+        return;
+
+    bool readable = false;
+    for (const auto& p : fds)
+        readable = readable || (p.revents & POLLIN) != 0;
+
+    eventfd_t count = 0;
+    if ((fds.back().revents & POLLIN) != 0)
+        eventfd_read(s.wakeFd, &count);
+
+    // A descriptor that only reports an error would wake poll at once for ever.
+    if (!readable)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 void threadBody()
 {
     auto& s = shared();
     pthread_setname_np(pthread_self(), "Velmo messages");
+    s.loopThread.store(std::this_thread::get_id());
 
-    juce::MessageManager* mm = nullptr;
-
-    try
+    bool initialised = false;
     {
-        juce::initialiseJuce_GUI();
-        mm = juce::MessageManager::getInstance();
-        mm->setCurrentThreadAsMessageThread();
-    }
-    catch (...)
-    {
-        mm = nullptr;
-    }
-
-    if (mm != nullptr)
-    {
-        s.id.store(std::this_thread::get_id());
-
+        const GuiLock gui(s);
+        try
         {
-            const std::lock_guard<std::mutex> lock(s.stateMutex);
-            s.loopRunning = true;
+            juce::initialiseJuce_GUI();
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            initialised = true;
         }
-        s.stateChanged.notify_all();
-
-        mm->runDispatchLoop();
-
-        s.id.store(std::thread::id());
-
-        // The thread that posted the stop may still be inside JUCE's
-        // queue, which goes with the message manager.
-        std::unique_lock<std::mutex> lock(s.stateMutex);
-        s.stateChanged.wait(lock, [&] { return s.stopPosted; });
-    }
-
-    try
-    {
-        juce::shutdownJuce_GUI();
-    }
-    catch (...)
-    {
+        catch (...)
+        {
+        }
     }
 
     {
         const std::lock_guard<std::mutex> lock(s.stateMutex);
-        s.loopRunning = false;
-        s.bodyFinished = true;
+        s.loopReady = initialised;
+    }
+    s.stateChanged.notify_all();
+
+    std::vector<pollfd> fds;
+    while (initialised)
+    {
+        {
+            std::unique_lock<std::mutex> lock(s.stateMutex);
+            s.stateChanged.wait(lock, [&] { return s.stopping || s.editorsOpen == 0; });
+            if (s.stopping)
+                break;
+        }
+
+        {
+            const GuiLock gui(s);
+            if (noEditorOpen(s))
+                dispatchArrived();
+        }
+
+        waitForEvents(s, fds);
+    }
+
+    {
+        const GuiLock gui(s);
+        try
+        {
+            juce::shutdownJuce_GUI();
+        }
+        catch (...)
+        {
+        }
+    }
+
+    s.loopThread.store(std::thread::id());
+    {
+        const std::lock_guard<std::mutex> lock(s.stateMutex);
+        close(s.wakeFd);
+        s.wakeFd = -1;
+        s.loopReady = false;
+        s.loopFinished = true;
     }
     s.stateChanged.notify_all();
 }
@@ -101,14 +211,24 @@ void start(Shared& s)
     // A thread that stopped itself from its own loop was detached: let it finish.
     {
         std::unique_lock<std::mutex> lock(s.stateMutex);
-        s.stateChanged.wait(lock, [&] { return s.bodyFinished; });
-        s.bodyFinished = false;
-        s.loopRunning = false;
-        s.stopPosted = false;
+        s.stateChanged.wait(lock, [&] { return s.loopFinished; });
     }
 
     if (s.thread.joinable())
         s.thread.join();
+
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
+        throw std::runtime_error("cannot make the message thread's wake-up descriptor");
+
+    {
+        const std::lock_guard<std::mutex> lock(s.stateMutex);
+        s.wakeFd = wakeFd;
+        s.stopping = false;
+        s.loopReady = false;
+        s.loopFinished = false;
+        s.editorsOpen = 0;
+    }
 
     try
     {
@@ -117,60 +237,45 @@ void start(Shared& s)
     catch (...)
     {
         const std::lock_guard<std::mutex> lock(s.stateMutex);
-        s.bodyFinished = true;
+        close(s.wakeFd);
+        s.wakeFd = -1;
+        s.loopFinished = true;
         throw std::runtime_error("cannot start the message thread");
     }
 
-    bool running = false;
+    bool ready = false;
     {
         std::unique_lock<std::mutex> lock(s.stateMutex);
-        s.stateChanged.wait(lock, [&] { return s.loopRunning || s.bodyFinished; });
-        running = s.loopRunning;
+        s.stateChanged.wait(lock, [&] { return s.loopReady || s.loopFinished; });
+        ready = s.loopReady;
     }
 
-    if (!running)
+    if (!ready)
     {
         s.thread.join();
         throw std::runtime_error("cannot initialise the message thread");
     }
 }
 
-void stopLoopOnThisThread()
-{
-    juce::MessageManager::getInstance()->stopDispatchLoop();
-}
-
-void setStopPosted(Shared& s)
-{
-    {
-        const std::lock_guard<std::mutex> lock(s.stateMutex);
-        s.stopPosted = true;
-    }
-    s.stateChanged.notify_all();
-}
-
 // Called with the lifecycle lock held.
 void stop(Shared& s)
 {
+    {
+        const std::lock_guard<std::mutex> lock(s.stateMutex);
+        s.stopping = true;
+        eventfd_write(s.wakeFd, 1);
+    }
+    s.stateChanged.notify_all();
+
+    // Released from a message callback on the thread itself: it ends when
+    // the callback returns.
     if (std::this_thread::get_id() == s.thread.get_id())
     {
-        // Released from a message callback: the loop ends when it returns.
-        stopLoopOnThisThread();
-        setStopPosted(s);
         s.thread.detach();
         return;
     }
 
-    // stopDispatchLoop still writes into the MessageManager after posting
-    // the quit message, and the thread deletes the MessageManager as soon
-    // as its loop ends: only the message thread itself may call it. (When
-    // the post fails, the loop is already ending.) The thread then waits
-    // until this post is over before it deletes anything.
-    juce::MessageManager::callAsync(stopLoopOnThisThread);
-    setStopPosted(s);
-
-    if (s.thread.joinable())
-        s.thread.join();
+    s.thread.join();
 }
 }
 
@@ -201,13 +306,47 @@ int numReferences()
     return s.references;
 }
 
-void settle()
+bool Platform::runGuiWork(const std::function<void()>& fn, bool)
 {
-    callSync([] {});
+    auto& s = shared();
+
+    if (s.guiOwner.load() == std::this_thread::get_id())
+    {
+        fn();
+        return true;
+    }
+
+    const GuiLock gui(s);
+    fn();
+    return true;
 }
 
-bool isCurrentThread()
+bool Platform::isPluginThread()
 {
-    return shared().id.load() == std::this_thread::get_id();
+    return shared().loopThread.load() == std::this_thread::get_id();
 }
+
+void dispatchPending()
+{
+    runBesideGui(dispatchArrived);
+}
+
+void editorOpened()
+{
+    auto& s = shared();
+    const std::lock_guard<std::mutex> lock(s.stateMutex);
+    ++s.editorsOpen;
+}
+
+void editorClosed()
+{
+    auto& s = shared();
+    {
+        const std::lock_guard<std::mutex> lock(s.stateMutex);
+        if (s.editorsOpen > 0)
+            --s.editorsOpen;
+    }
+    s.stateChanged.notify_all();
+}
+
 }

@@ -111,11 +111,25 @@ private:
 };
 
 //==============================================================================
+VstIntPtr VelmoVstWrapper::HostLink::call(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const
+{
+    if (master == nullptr || !open.load())
+        return 0;
+    return master(effect, opcode, index, value, ptr, opt);
+}
+
+//==============================================================================
 VelmoVstWrapper::VelmoVstWrapper(audioMasterCallback master, std::unique_ptr<juce::AudioProcessor> p)
     : AudioEffectX(master, p->getNumPrograms(), p->getNumParameters()),
+      messageThreadReference(std::make_unique<MessageThread::Reference>()),
       processor(std::move(p)),
-      velmoProcessor(dynamic_cast<VelmoAudioProcessor*>(processor.get()))
+      velmoProcessor(dynamic_cast<VelmoAudioProcessor*>(processor.get())),
+      editorWidth(EditorLayout::width),
+      editorHeight(EditorLayout::height),
+      hostLink(std::make_shared<HostLink>())
 {
+    hostLink->master = master;
+    hostLink->effect = getAeffect();
     cEffect.version = VelmoIdentity::versionCode;
     setUniqueID(VelmoIdentity::uniqueId);
     setNumInputs(2);
@@ -134,10 +148,12 @@ VelmoVstWrapper::VelmoVstWrapper(audioMasterCallback master, std::unique_ptr<juc
 VelmoVstWrapper::~VelmoVstWrapper()
 {
     destructionBegun.store(true);
+    hostLink->open.store(false);
 
+    bool editorClosed = false;
     try
     {
-        closeEditorAndSettle();
+        editorClosed = closeEditor();
     }
     catch (...)
     {
@@ -145,7 +161,23 @@ VelmoVstWrapper::~VelmoVstWrapper()
 
     processor->removeListener(this);
     releaseChunks(true);
-    processor.reset();
+
+    if (!editorClosed)
+    {
+        // The editor lives on a thread that did not answer (Windows): its
+        // windows are that thread's to destroy. It is left as it is, with the
+        // processor it shows and JUCE's GUI, rather than destroyed under it.
+        if (housekeepingTimer != nullptr)
+            housekeepingTimer->stopTimer();
+        (void) housekeepingTimer.release();
+        (void) editorComponent.release();
+        (void) processor.release();
+        (void) messageThreadReference.release();
+        return;
+    }
+
+    // Beside GUI work: no message for the processor is being handled meanwhile.
+    MessageThread::runBesideGui([this] { processor.reset(); });
 }
 
 //==============================================================================
@@ -159,29 +191,22 @@ VstIntPtr VelmoVstWrapper::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr
         switch (opcode)
         {
             case effEditGetRect:
-            {
-                if (ptr == nullptr)
-                    return 0;
-
-                bool ok = false;
-                MessageThread::callSync([&] { ok = editorGetRect(static_cast<ERect**>(ptr)); });
-                return ok ? 1 : 0;
-            }
+                return ptr != nullptr && editorGetRect(static_cast<ERect**>(ptr)) ? 1 : 0;
 
             case effEditOpen:
             {
                 bool ok = false;
-                MessageThread::callSync([&] { ok = editorOpen(ptr); });
+                MessageThread::runGuiWork([&] { ok = editorOpen(ptr); });
                 return ok ? 1 : 0;
             }
 
             case effEditClose:
-                MessageThread::callSync([this] { editorClose(); });
+                closeEditor();
                 return 0;
 
             case effEditIdle:
-                // The message loop runs on its own thread; nothing to pump here.
                 releaseChunks(false);
+                MessageThread::dispatchPending();
                 return 0;
 
             default:
@@ -202,17 +227,12 @@ void VelmoVstWrapper::open()
 
 void VelmoVstWrapper::close()
 {
-    closeEditorAndSettle();
+    closeEditor();
 }
 
-void VelmoVstWrapper::closeEditorAndSettle()
+bool VelmoVstWrapper::closeEditor()
 {
-    // Also lets every change message already posted for this processor be
-    // delivered before the processor goes.
-    if (editorIsOpen.load())
-        MessageThread::callSync([this] { editorClose(); });
-    else
-        MessageThread::settle();
+    return !editorIsOpen.load() || MessageThread::runGuiWork([this] { editorClose(); });
 }
 
 void VelmoVstWrapper::suspend()
@@ -522,10 +542,7 @@ VstInt32 VelmoVstWrapper::getPlugCategory()
 //==============================================================================
 void VelmoVstWrapper::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
-    if (destructionBegun.load())
-        return;
-
-    callHost(audioMasterAutomate, index, 0, nullptr, value);
+    toHost([index, value](const HostLink& host) { host.call(audioMasterAutomate, index, 0, nullptr, value); });
 }
 
 void VelmoVstWrapper::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details)
@@ -535,44 +552,39 @@ void VelmoVstWrapper::audioProcessorChanged(juce::AudioProcessor*, const ChangeD
 
     setInitialDelay(processor->getLatencySamples());
 
-    if (details.latencyChanged)
-        ioChanged();
-
-    if (details.parameterInfoChanged || details.programChanged || details.nonParameterStateChanged)
-        updateDisplay();
+    const bool latency = details.latencyChanged;
+    const bool display = details.parameterInfoChanged || details.programChanged || details.nonParameterStateChanged;
+    toHost(
+        [latency, display](const HostLink& host)
+        {
+            if (latency)
+                host.call(audioMasterIOChanged);
+            if (display)
+                host.call(audioMasterUpdateDisplay);
+        });
 }
 
 void VelmoVstWrapper::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
 {
-    if (!destructionBegun.load())
-        beginEdit(index);
+    toHost([index](const HostLink& host) { host.call(audioMasterBeginEdit, index); });
 }
 
 void VelmoVstWrapper::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
 {
-    if (!destructionBegun.load())
-        endEdit(index);
+    toHost([index](const HostLink& host) { host.call(audioMasterEndEdit, index); });
 }
 
 //==============================================================================
-void VelmoVstWrapper::setEditorRect(int width, int height)
-{
-    editorRect.top = 0;
-    editorRect.left = 0;
-    editorRect.bottom = static_cast<VstInt16>(juce::jlimit(0, 32767, height));
-    editorRect.right = static_cast<VstInt16>(juce::jlimit(0, 32767, width));
-}
-
 bool VelmoVstWrapper::editorGetRect(ERect** rect)
 {
     if (rect == nullptr || !processor->hasEditor())
         return false;
 
-    if (editorComponent != nullptr)
-        setEditorRect(editorComponent->getWidth(), editorComponent->getHeight());
-    else
-        setEditorRect(EditorLayout::width, EditorLayout::height);
-
+    const std::lock_guard<std::mutex> lock(editorRectMutex);
+    editorRect.top = 0;
+    editorRect.left = 0;
+    editorRect.bottom = static_cast<VstInt16>(juce::jlimit(0, 32767, editorHeight.load()));
+    editorRect.right = static_cast<VstInt16>(juce::jlimit(0, 32767, editorWidth.load()));
     *rect = &editorRect;
     return true;
 }
@@ -616,17 +628,21 @@ bool VelmoVstWrapper::editorOpen(void* parentWindow)
     }
 
     setFlag(effFlagsHasEditor, true);
-    setEditorRect(editorComponent->getWidth(), editorComponent->getHeight());
+    editorWidth.store(editorComponent->getWidth());
+    editorHeight.store(editorComponent->getHeight());
 
     housekeepingTimer = std::make_unique<HousekeepingTimer>(*this);
     housekeepingTimer->startTimer(housekeepingIntervalMs);
     editorIsOpen.store(true);
+    MessageThread::editorOpened();
     return true;
 }
 
 void VelmoVstWrapper::editorClose()
 {
-    editorIsOpen.store(false);
+    if (editorIsOpen.exchange(false))
+        MessageThread::editorClosed();
+
     housekeepingTimer.reset();
 
     if (editorComponent != nullptr)
@@ -640,22 +656,26 @@ void VelmoVstWrapper::editorClose()
 void VelmoVstWrapper::housekeeping()
 {
     releaseChunks(false);
-
-    if (!destructionBegun.load())
-        masterIdle();
+    toHost([](const HostLink& host) { host.call(audioMasterIdle); });
 }
 
 void VelmoVstWrapper::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
 {
-    if (!wasResized || &component != editorComponent.get() || destructionBegun.load())
+    if (!wasResized || &component != editorComponent.get())
         return;
 
-    setEditorRect(component.getWidth(), component.getHeight());
+    const int width = component.getWidth();
+    const int height = component.getHeight();
+    editorWidth.store(width);
+    editorHeight.store(height);
 
-    char sizeWindowText[] = "sizeWindow";
-
-    if (canHostDo(sizeWindowText) == 1)
-        sizeWindow(component.getWidth(), component.getHeight());
+    toHost(
+        [width, height](const HostLink& host)
+        {
+            char sizeWindowText[] = "sizeWindow";
+            if (host.call(audioMasterCanDo, 0, 0, sizeWindowText) != 0)
+                host.call(audioMasterSizeWindow, width, height);
+        });
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

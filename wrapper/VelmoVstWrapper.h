@@ -17,11 +17,12 @@ class VelmoAudioProcessor;
 // juce::AudioProcessor interface and reports the processor's changes back.
 //
 // Threads: processReplacing runs on the host's audio thread under the
-// processor's callback lock; parameter calls run on any host thread without a
-// lock; the editor opcodes, the editor itself and the housekeeping timer run
-// on the shared message thread (MessageThread), to which the editor opcodes
-// are handed synchronously. Nothing waits for the message thread
-// while holding the callback lock.
+// processor's callback lock, which nothing else holds for long; parameter
+// calls run on any host thread without a lock; the editor opcodes run as GUI
+// work on the host thread that calls them (MessageThread), which makes it
+// JUCE's message thread, so the editor and its timers live there too.
+// effEditGetRect does no GUI work. Host calls that GUI work makes are made
+// once it is over, on the host thread that asked for it.
 class VelmoVstWrapper : public AudioEffectX, private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
@@ -81,15 +82,15 @@ private:
     // juce::ComponentListener, for the editor (message thread).
     void componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized) override;
 
-    // Editor opcodes; each of these runs on the message thread.
+    // The editor's rectangle, from the size last seen; any thread.
     bool editorGetRect(ERect** rect);
+    // GUI work (MessageThread::runGuiWork).
     bool editorOpen(void* parentWindow);
     void editorClose();
-    // Closes the editor (on the message thread) when one is open, and lets
-    // the messages already posted be handled; any thread.
-    void closeEditorAndSettle();
+    // Closes the editor when one is open; any host thread. False when it
+    // could not, its thread not answering.
+    bool closeEditor();
     void housekeeping();
-    void setEditorRect(int width, int height);
 
     // Frees the chunks handed out more than chunkLifetimeMs ago (all of them
     // when all is set).
@@ -97,8 +98,29 @@ private:
 
     bool isParameterIndex(VstInt32 index) const noexcept { return index >= 0 && index < numParams; }
 
-    // First member, so it goes last: the message thread outlives everything here.
-    MessageThread::Reference messageThreadReference;
+    // The host's callback for calls that GUI work makes, which may be made
+    // after GUI work is over and the instance closed on another thread: then
+    // they do nothing, and touch nothing of the closed instance.
+    struct HostLink
+    {
+        audioMasterCallback master;
+        AEffect* effect;
+        std::atomic<bool> open{true};
+
+        VstIntPtr call(
+            VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) const;
+    };
+
+    // Makes a host call through the link, deferred when GUI work makes it.
+    template <typename Call>
+    void toHost(Call&& call)
+    {
+        MessageThread::toHost([link = hostLink, call] { call(*link); });
+    }
+
+    // First member, so it goes last: JUCE's GUI outlives everything here.
+    // Kept for ever when an editor had to be left open (see the destructor).
+    std::unique_ptr<MessageThread::Reference> messageThreadReference;
 
     std::unique_ptr<juce::AudioProcessor> processor;
     // The same processor where it is Velmo's own, which reads the host's
@@ -108,7 +130,14 @@ private:
     // Message thread only.
     std::unique_ptr<juce::AudioProcessorEditor> editorComponent;
     std::unique_ptr<HousekeepingTimer> housekeepingTimer;
+
+    // The editor's size, kept for effEditGetRect, and the rectangle handed out.
+    std::atomic<int> editorWidth;
+    std::atomic<int> editorHeight;
+    std::mutex editorRectMutex;
     ERect editorRect{};
+
+    std::shared_ptr<HostLink> hostLink;
 
     // Channel layout in use; written and read under the callback lock.
     int activeInputs = 2;
