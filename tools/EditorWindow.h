@@ -10,15 +10,16 @@
 namespace velmohost
 {
 // What the platform's hosts do before any window call. Linux: thread support
-// for Xlib (the plug-in's editor runs on a thread of its own) and an error
+// for Xlib (a plug-in's editor may run on any host thread) and an error
 // handler that reports X errors instead of ending the process. Call it first
 // in main().
 void prepareEditorHost();
 
 // Delivers the window messages that have arrived for this thread, waiting up
-// to timeoutMs for the first. On Windows the thread that created a plug-in
-// is its message thread, so a host pumps it for the plug-in's timers and
-// messages; on Linux the plug-in has a thread of its own and this only waits.
+// to timeoutMs for the first. On Windows a plug-in's timers and messages
+// reach the thread that drives its editor (at first, the one that created
+// it), which a host pumps; on Linux they come through effEditIdle, and this
+// only waits.
 void pumpHostMessages(int timeoutMs);
 
 class EditorWindow

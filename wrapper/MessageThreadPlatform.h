@@ -12,7 +12,6 @@ namespace MessageThread::Platform
 // where it can without moving it (closing an instance).
 bool runGuiWork(const std::function<void()>& fn, bool mayMoveHere);
 
-
 // True on a thread of the plug-in's own.
 bool isPluginThread();
 }

@@ -17,10 +17,11 @@ namespace PluginTest
 using namespace velmohost;
 using testsignals::programme;
 
-// On Linux the plug-in runs its editors on a message thread of its own, so any
-// host thread may open and close them. On Windows the host's UI thread is the
-// message thread, and it must be free to handle them: a host thread that
-// opens or closes an editor while the UI thread waits for it would wait for ever.
+// On Linux any host thread may open and close an editor: GUI work runs on the
+// calling thread, under one lock. On Windows an editor's windows belong to
+// the thread that opened it, which alone can destroy them: closing it from
+// another thread is handed to that thread, which must be free to pump (it is
+// waited for two seconds at most, then the editor is left open).
 #ifdef _WIN32
 constexpr bool editorsOnAnyHostThread = false;
 #else
