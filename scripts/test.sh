@@ -117,7 +117,7 @@ prune build-asan/tests # the fuzzers still run from build-asan/fuzz
 echo "== threading tests (ThreadSanitizer) =="
 cmake --preset tsan
 cmake --build --preset tsan -j"$other_jobs" --target processor_tests wrapper_plugin_tests wrapper_editor_tests \
-    validation_tests validation_editor_tests
+    wrapper_editor_thread_tests validation_tests validation_editor_tests
 TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$other_jobs" \
     -R "$threads_tests" || status=1
 no_missing_tools --test-dir build-tsan -R "$threads_tests"
@@ -126,6 +126,11 @@ no_missing_tools --test-dir build-tsan -R "$threads_tests"
 # while audio runs in its place).
 TSAN_OPTIONS="$tsan_options" xvfb-run -a -s "-screen 0 1280x1024x24" \
     build-tsan/tests/wrapper/wrapper_editor_tests --gtest_filter='-*OpensAgainAndAgain*' || status=1
+# The editor driven from several host threads, each case in a process of its own.
+for case in $(build-tsan/tests/wrapper/wrapper_editor_thread_tests --gtest_list_tests | sed -n 's/^  //p'); do
+    TSAN_OPTIONS="$tsan_options" xvfb-run -a -s "-screen 0 1280x1024x24" \
+        build-tsan/tests/wrapper/wrapper_editor_thread_tests --gtest_filter="EditorThreads.$case" || status=1
+done
 echo "(with the threading tests: $((SECONDS - stage_start)) s)"
 
 echo "== fuzzing (a minute each) =="
