@@ -114,9 +114,10 @@ endfunction()
 
 # velmo_add_display_test(<name> [NEEDS <tool variable>...] COMMAND <command>...):
 # velmo_add_tool_test() with the command on a virtual X display of its own
-# (tests/support/VirtualDisplay.sh), so such tests run side by side. Not
-# under wine: there they share wine's X11 prefix, whose desktop process stays
-# on the display of the run that started it, so one runs at a time.
+# (tests/support/VirtualDisplay.sh), so such tests run side by side. Under
+# wine one at a time all the same: there they share the X11 prefix's desktop
+# process, which runs on the display of the program that started it and ends
+# with that display.
 velmo_find_test_tool(VELMO_XVFB Xvfb xvfb)
 # What such tests drive windows and take screenshots with.
 velmo_find_test_tool(VELMO_XDOTOOL xdotool xdotool)
