@@ -86,8 +86,21 @@ function(velmo_skip_for_missing_tools name missing)
     set_tests_properties(${name} PROPERTIES LABELS missing-tool)
 endfunction()
 
-# velmo_add_tool_test(<name> NEEDS <tool variable>... COMMAND <command>...):
-# add_test(), or the stand-in above where a tool it needs is missing.
+# Displays. With DISPLAY unset the framework connects to ":0.0", and
+# wine-run.sh gives wine its X11 driver whenever DISPLAY is set: so every test
+# that runs a program of the build does so where no display can be reached
+# (the environment change VELMO_NO_DISPLAY: the helpers here set it, other
+# registrations name it), and one that shows windows gets a virtual display
+# of its own (velmo_add_display_test).
+if(WIN32)
+    set(VELMO_NO_DISPLAY "DISPLAY=unset:") # wine-run.sh: wine's null display driver
+else()
+    set(VELMO_NO_DISPLAY "DISPLAY=set:none") # a name Xlib refuses without connecting anywhere
+endif()
+
+# velmo_add_tool_test(<name> [NEEDS <tool variable>...] COMMAND <command>...):
+# add_test() where no display can be reached, or the stand-in above where a
+# tool it needs is missing.
 function(velmo_add_tool_test name)
     cmake_parse_arguments(ARG "" "" "NEEDS;COMMAND" ${ARGN})
     velmo_missing_tools(missing ${ARG_NEEDS} ${velmo_runner_needs})
@@ -95,19 +108,33 @@ function(velmo_add_tool_test name)
         velmo_skip_for_missing_tools(${name} "${missing}")
     else()
         add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${VELMO_NO_DISPLAY}")
     endif()
 endfunction()
 
-# A virtual X display of its own for a command: ${VELMO_XVFB} <command>. One
-# such test at a time (RESOURCE_LOCK x11-display): xvfb-run -a can give two
-# runs started together the same display, and the first to end takes it from
-# the other.
-velmo_find_test_tool(VELMO_XVFB_RUN xvfb-run xvfb)
-set(VELMO_XVFB ${VELMO_XVFB_RUN} -a -s "-screen 0 1280x1024x24")
+# velmo_add_display_test(<name> [NEEDS <tool variable>...] COMMAND <command>...):
+# velmo_add_tool_test() with the command on a virtual X display of its own
+# (tests/support/VirtualDisplay.sh), so such tests run side by side. Under
+# wine one at a time all the same: there they share the X11 prefix's desktop
+# process, which runs on the display of the program that started it and ends
+# with that display.
+velmo_find_test_tool(VELMO_XVFB Xvfb xvfb)
+# What such tests drive windows and take screenshots with.
+velmo_find_test_tool(VELMO_XDOTOOL xdotool xdotool)
+velmo_find_test_tool(VELMO_IMAGEMAGICK convert imagemagick)
+function(velmo_add_display_test name)
+    cmake_parse_arguments(ARG "" "" "NEEDS;COMMAND" ${ARGN})
+    velmo_add_tool_test(${name} NEEDS VELMO_XVFB ${ARG_NEEDS}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/VirtualDisplay.sh ${ARG_COMMAND})
+    if(WIN32)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine-x11-prefix)
+    endif()
+endfunction()
 
 # velmo_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable,
-# its tests registered with CTest (found by running it once it is built), or
-# one skipped stand-in where the machine has nothing to run it with.
+# its tests registered with CTest (found by running it once it is built) to
+# run where no display can be reached, or one skipped stand-in where the
+# machine has nothing to run it with.
 function(velmo_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -117,6 +144,6 @@ function(velmo_add_test name)
     if(missing)
         velmo_skip_for_missing_tools(${name} "${missing}")
     else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT_MODIFICATION "${VELMO_NO_DISPLAY}")
     endif()
 endfunction()

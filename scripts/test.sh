@@ -124,7 +124,7 @@ no_missing_tools --test-dir build-tsan -R "$threads_tests"
 # The wrapper's editor tests, less the one that bounds memory growth, which
 # ThreadSanitizer's own bookkeeping exceeds (ValidationEditor opens the editor
 # while audio runs in its place).
-TSAN_OPTIONS="$tsan_options" xvfb-run -a -s "-screen 0 1280x1024x24" \
+TSAN_OPTIONS="$tsan_options" tests/support/VirtualDisplay.sh \
     build-tsan/tests/wrapper/wrapper_editor_tests --gtest_filter='-*OpensAgainAndAgain*' || status=1
 # The editor driven from several host threads, each case in a process of its own.
 for case in $(build-tsan/tests/wrapper/wrapper_editor_thread_tests --gtest_list_tests | sed -n 's/^  //p'); do

@@ -345,7 +345,7 @@ TEST_F(EditorLink, LinkButtonOpensTheMakersSiteAndNothingElse)
     const auto before = snapshot();
 
     click(linkButtonChild);
-    const bool called = pumpUntil([&] { return record.loadFileAsString().endsWithChar('\n'); }, 10000);
+    const bool called = pumpUntil([&] { return record.loadFileAsString().endsWithChar('\n'); });
     ASSERT_TRUE(called) << "xdg-open was not called";
     juce::Thread::sleep(100); // a second call would have arrived by now
     EXPECT_EQ(record.loadFileAsString(), "https://www.tallowick.com/velmo\n");

@@ -154,9 +154,10 @@ inline ::testing::AssertionResult samePixels(
 
 //==========================================================================
 // Delivers posted messages (async clicks, timer ticks) until `done` holds
-// or the time runs out; answers whether `done` held.
+// or the time runs out; answers whether `done` held. The default time only
+// bounds a hang: a busy machine can be slow.
 template <typename Condition>
-bool pumpUntil(Condition done, int timeoutMs = 3000)
+bool pumpUntil(Condition done, int timeoutMs = 30000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
