@@ -82,7 +82,7 @@ done
 # is said in cmake/sanitizers/ and below.
 sanitizer_runtime_ok="verify_asan_link_order=0" # the fuzzers' driver loads libstdc++ first
 tsan_options="halt_on_error=1 second_deadlock_stack=1"
-threads_tests='^(ProcessorThreads|PluginLifecycle|ValidationLifecycle|ValidationAutomation|ValidationEditor)'
+threads_tests='^(ProcessorThreads|PluginLifecycle|EditorThreads|ValidationLifecycle|ValidationAutomation|ValidationEditor)'
 stage_start=$SECONDS
 other_jobs=$((jobs > 3 ? jobs - 2 : 1))
 
@@ -126,11 +126,6 @@ no_missing_tools --test-dir build-tsan -R "$threads_tests"
 # while audio runs in its place).
 TSAN_OPTIONS="$tsan_options" tests/support/VirtualDisplay.sh \
     build-tsan/tests/wrapper/wrapper_editor_tests --gtest_filter='-*OpensAgainAndAgain*' || status=1
-# The editor driven from several host threads, each case in a process of its own.
-for case in $(build-tsan/tests/wrapper/wrapper_editor_thread_tests --gtest_list_tests | sed -n 's/^  //p'); do
-    TSAN_OPTIONS="$tsan_options" xvfb-run -a -s "-screen 0 1280x1024x24" \
-        build-tsan/tests/wrapper/wrapper_editor_thread_tests --gtest_filter="EditorThreads.$case" || status=1
-done
 echo "(with the threading tests: $((SECONDS - stage_start)) s)"
 
 echo "== fuzzing (a minute each) =="
