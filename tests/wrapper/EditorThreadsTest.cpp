@@ -34,7 +34,8 @@ public:
                   std::unique_lock<std::mutex> lock(mutex);
                   if (!changed.wait_for(lock, limit, [this] { return disarmed; }))
                   {
-                      std::fprintf(stderr, "HUNG for %lld s: %s\n", static_cast<long long>(limit.count()), what.c_str());
+                      std::fprintf(
+                          stderr, "HUNG for %lld s: %s\n", static_cast<long long>(limit.count()), what.c_str());
                       std::fflush(stderr);
                       std::_Exit(3);
                   }
@@ -263,9 +264,7 @@ TEST_F(EditorThreads, HostThatAnswersOnlyOnItsUiThreadClosesWhileAKnobTurns)
     // timer has run with none handed to it; then it closes the editor and
     // the plug-in at once.
     const auto heard = [&]
-    {
-        return plugin->calls().count(audioMasterAutomate) > 0 && plugin->calls().count(audioMasterIdle) > 0;
-    };
+    { return plugin->calls().count(audioMasterAutomate) > 0 && plugin->calls().count(audioMasterIdle) > 0; };
     for (;;)
     {
         window->pump(10);
