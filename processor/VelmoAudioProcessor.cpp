@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -46,10 +48,47 @@ constexpr std::int32_t limiterAttackMs = 5;
 constexpr std::int32_t limiterReleaseMs = 50;
 }
 
+// The rate prepareToPlay uses for one it cannot work with, as for a host
+// that reports none.
+constexpr double missingSampleRate = 44100.0;
+
 // "Different" for parameter updates: a NaN on either side always counts.
 bool differs(float a, float b)
 {
     return !(a == b);
+}
+
+// colorWord: the change count in the high half, the value's bits in the low.
+std::uint64_t colorWordOf(std::uint32_t changes, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (std::uint64_t) changes << 32 | bits;
+}
+
+std::uint32_t changesIn(std::uint64_t word)
+{
+    return (std::uint32_t)(word >> 32);
+}
+
+float valueIn(std::uint64_t word)
+{
+    const auto bits = (std::uint32_t) word;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Whether the compressor derives a finite sample period from the rate. The
+// period is 1 / rate in single precision: it overflows for rates from 2^-128
+// down (and is not a number for NaN), and the envelope weights made from it
+// would then turn every output sample into NaN. Every other rate works.
+bool givesFinitePeriod(double sampleRate)
+{
+    Compressor probe;
+    probe.sampleRate = sampleRate;
+    probe.resetState();
+    return std::isfinite(probe.samplePeriod);
 }
 
 float dbToGain(float db)
@@ -84,6 +123,17 @@ void ShelfFilterHolder::createFilter(double sampleRate, double centreHz, double 
 }
 
 //==============================================================================
+struct VelmoAudioProcessor::Prepared
+{
+    ShelfFilterHolder shelf;
+    Compressor compressor;
+    MeterEnvelope meter; // its rate and coefficients; the levels stay the processor's
+    juce::AudioSampleBuffer monoScratch;
+    std::uint32_t colorDesigned = 0; // the Color change count the shelf was designed for
+    Prepared* nextRetired = nullptr;
+};
+
+//==============================================================================
 VelmoAudioProcessor::VelmoAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
@@ -105,18 +155,33 @@ VelmoAudioProcessor::VelmoAudioProcessor()
     for (const auto& parameter : parameterTable)
     {
         parameterValues[parameter.index].store(parameter.defaultValue, relaxed);
-        applyParameter(parameter.index, parameter.defaultValue);
+        if (parameter.index == colorParam)
+        {
+            colorWord.store(colorWordOf(0, parameter.defaultValue), relaxed);
+            applyColorToShelf(parameter.defaultValue);
+        }
+        else
+        {
+            applyParameter(parameter.index, parameter.defaultValue);
+        }
     }
 }
 
-VelmoAudioProcessor::~VelmoAudioProcessor() = default;
+VelmoAudioProcessor::~VelmoAudioProcessor()
+{
+    deleteRetired();
+    delete pendingPrepare.exchange(nullptr, std::memory_order_acquire);
+}
 
 const juce::String VelmoAudioProcessor::getName() const
 {
     return VelmoIdentity::name;
 }
 
-void VelmoAudioProcessor::releaseResources() {}
+void VelmoAudioProcessor::releaseResources()
+{
+    deleteRetired();
+}
 
 //==============================================================================
 const juce::String VelmoAudioProcessor::getInputChannelName(int index) const
@@ -174,6 +239,9 @@ const juce::String VelmoAudioProcessor::getParameterName(int index)
 
 float VelmoAudioProcessor::getParameter(int index)
 {
+    if (index == colorParam)
+        return colorValue();
+
     return isParameterIndex(index) ? parameterValues[index].load(relaxed) : 0.0f;
 }
 
@@ -184,7 +252,11 @@ const juce::String VelmoAudioProcessor::getParameterText(int index)
 
 void VelmoAudioProcessor::setParameter(int index, float value)
 {
-    if (isParameterIndex(index) && differs(value, parameterValues[index].load(relaxed)))
+    if (index == colorParam)
+    {
+        storeColor(value); // the next block designs for it
+    }
+    else if (isParameterIndex(index) && differs(value, parameterValues[index].load(relaxed)))
     {
         parameterValues[index].store(value, relaxed);
         applyParameter((Parameters) index, value);
@@ -207,9 +279,6 @@ void VelmoAudioProcessor::applyParameter(Parameters index, float value)
             break;
 
         case colorParam:
-            applyColorToShelf();
-            break;
-
         case numParameters:
             break;
     }
@@ -249,12 +318,28 @@ VelmoAudioProcessor::ShelfValues VelmoAudioProcessor::shelfValuesForColor(float 
     return v;
 }
 
-void VelmoAudioProcessor::applyColorToShelf()
+void VelmoAudioProcessor::storeColor(float value)
 {
-    // Re-designing while a block runs through the filter would corrupt it.
-    const juce::ScopedLock sl(getCallbackLock());
+    // The comparison and the store are one step on the word, so two threads
+    // setting Color at once count each change of the stored value exactly
+    // once, and whichever word a block reads holds the value that its count
+    // belongs to. Relaxed: the word itself is all a block needs.
+    auto word = colorWord.load(relaxed);
+    do
+    {
+        if (!differs(value, valueIn(word)))
+            return;
+    } while (!colorWord.compare_exchange_weak(word, colorWordOf(changesIn(word) + 1, value), relaxed, relaxed));
+}
 
-    const auto v = shelfValuesForColor(parameterValues[colorParam].load(relaxed));
+float VelmoAudioProcessor::colorValue() const
+{
+    return valueIn(colorWord.load(relaxed));
+}
+
+void VelmoAudioProcessor::applyColorToShelf(float color)
+{
+    const auto v = shelfValuesForColor(color);
     auto* filter = shelf.shelfFilter.get();
 
     shelf.shelfParams[4] = v.gainDb;
@@ -289,47 +374,103 @@ void VelmoAudioProcessor::changeProgramName(int, const juce::String&) {}
 //==============================================================================
 void VelmoAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    // The wrapper may be processing on another thread: keep the follower,
-    // the filter replacement and the compressor set-up out of any block.
-    const juce::ScopedLock sl(getCallbackLock());
+    deleteRetired();
 
-    meter.sampleRate = (float) sampleRate;
-    meter.updateCoefficients();
+    if (!givesFinitePeriod(sampleRate))
+        sampleRate = missingSampleRate;
+
+    // Everything is built here, off the audio thread (unless the host
+    // prepares on it), and handed over whole to the next block.
+    auto next = std::make_unique<Prepared>();
+
+    next->meter.attackMs = meter.attackMs;
+    next->meter.releaseMs = meter.releaseMs;
+    next->meter.sampleRate = (float) sampleRate;
+    next->meter.updateCoefficients();
 
     // A Color set (or restored) before this point sounds from the first
-    // block on; Color 0 keeps the flat design.
-    const float color = parameterValues[colorParam].load(relaxed);
+    // block on; Color 0 keeps the flat design. A later change is the next
+    // block's, against the count read here.
+    const auto word = colorWord.load(relaxed);
+    const float color = valueIn(word);
+    next->colorDesigned = changesIn(word);
 
     if (color != 0.0f)
     {
         const auto v = shelfValuesForColor(color);
-        shelf.createFilter(sampleRate, v.centreHz, v.bandwidthHz, v.gainDb);
+        next->shelf.createFilter(sampleRate, v.centreHz, v.bandwidthHz, v.gainDb);
     }
     else
     {
-        shelf.createFilter(sampleRate, Voicing::flatCentreHz, Voicing::flatBandwidthHz, Voicing::flatGainDb);
+        next->shelf.createFilter(sampleRate, Voicing::flatCentreHz, Voicing::flatBandwidthHz, Voicing::flatGainDb);
     }
 
-    compressor.sampleRate = sampleRate;
-    compressor.enabled = true;
-    compressor.resetState();
+    auto& c = next->compressor;
+    c.sampleRate = sampleRate;
+    c.enabled = true;
+    c.resetState();
     // The limiter of the voicing, without makeup gain, with a hard knee, each
     // channel on its own, peaks held and clipped: what the one-pass chain runs.
-    compressor.applySetting(thresholdSetting, Voicing::limiterThresholdDb);
-    compressor.applySetting(ratioSetting, Voicing::limiterRatio);
-    compressor.applySetting(makeupSetting, 0);
-    compressor.applySetting(attackSetting, Voicing::limiterAttackMs);
-    compressor.applySetting(releaseSetting, Voicing::limiterReleaseMs);
-    compressor.applySetting(autoMakeupSetting, 0);
-    compressor.applySetting(kneeSetting, 0);
-    compressor.applySetting(unlinkedSetting, 1);
-    compressor.applySetting(peakClipSetting, 1);
+    c.applySetting(thresholdSetting, Voicing::limiterThresholdDb);
+    c.applySetting(ratioSetting, Voicing::limiterRatio);
+    c.applySetting(makeupSetting, 0);
+    c.applySetting(attackSetting, Voicing::limiterAttackMs);
+    c.applySetting(releaseSetting, Voicing::limiterReleaseMs);
+    c.applySetting(autoMakeupSetting, 0);
+    c.applySetting(kneeSetting, 0);
+    c.applySetting(unlinkedSetting, 1);
+    c.applySetting(peakClipSetting, 1);
 
-    monoScratch.setSize(2, std::max(samplesPerBlock, 0), false, true, false);
+    next->monoScratch.setSize(2, std::max(samplesPerBlock, 0), false, true, false);
+
+    // The last prepare before a block wins; one that no block took is ours
+    // to delete.
+    delete pendingPrepare.exchange(next.release(), std::memory_order_acq_rel);
+}
+
+void VelmoAudioProcessor::takeOverChanges() noexcept
+{
+    if (Prepared* next = pendingPrepare.exchange(nullptr, std::memory_order_acquire))
+    {
+        // Swaps and copies only: what this block replaces stays in next.
+        shelf.shelfParams = next->shelf.shelfParams;
+        shelf.shelfFilter.swap(next->shelf.shelfFilter);
+        compressor = next->compressor;
+        meter.sampleRate = next->meter.sampleRate;
+        meter.attackCoef = next->meter.attackCoef;
+        meter.releaseCoef = next->meter.releaseCoef;
+        std::swap(monoScratch, next->monoScratch);
+        colorDesigned = next->colorDesigned;
+
+        next->nextRetired = retired.load(relaxed);
+        while (!retired.compare_exchange_weak(next->nextRetired, next, std::memory_order_release, relaxed))
+        {
+        }
+    }
+
+    // Several changes since the last block give one design, for the last of
+    // them: the filter glides from where it is toward that one value, as it
+    // would after designing each in turn. A count comes only with its own
+    // value, so however two setters race, a block designs once per count it
+    // sees, for the value getParameter reported with that count.
+    const auto word = colorWord.load(relaxed);
+    if (changesIn(word) != colorDesigned)
+    {
+        colorDesigned = changesIn(word);
+        applyColorToShelf(valueIn(word));
+    }
+}
+
+void VelmoAudioProcessor::deleteRetired() noexcept
+{
+    for (Prepared* p = retired.exchange(nullptr, std::memory_order_acquire); p != nullptr;)
+        delete std::exchange(p, p->nextRetired);
 }
 
 void VelmoAudioProcessor::processBlock(juce::AudioSampleBuffer& buffer, juce::MidiBuffer&)
 {
+    takeOverChanges();
+
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -356,6 +497,8 @@ void VelmoAudioProcessor::processBlock(juce::AudioSampleBuffer& buffer, juce::Mi
 
 bool VelmoAudioProcessor::processApart(const float* const* inputs, float* const* outputs, int numSamples)
 {
+    takeOverChanges();
+
     if (getTotalNumInputChannels() != 2 || getTotalNumOutputChannels() != 2 || bypassed.load(relaxed))
         return false;
 

@@ -12,6 +12,7 @@
 #include "dsp/StereoChain.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 // The band-shelf equaliser and the parameter values last given to it.
@@ -31,14 +32,18 @@ struct ShelfFilterHolder
 // editor switches, and the chain drive -> band shelf -> mid/side ->
 // compressor -> output gain -> level follower.
 //
-// Threads: processBlock runs under getCallbackLock(), which the wrapper holds
-// around every block. Anything that re-designs or replaces the filter, or
-// prepares the compressor and follower, takes the same lock, so it never
-// overlaps a running block; so do the wrapper's changes of rate, block size
-// and channel layout. Nothing else takes it: those steps rebuild state a
-// block reads sample by sample, while a parameter change is one relaxed
-// atomic store the next block picks up, so host and editor threads setting
-// values never wait for the audio thread.
+// Threads: blocks (processBlock, processApart) run on the audio thread, one
+// at a time; the wrapper holds getCallbackLock() around each, but the
+// processor itself takes no lock at all. Parameters may be set from any
+// thread, the audio thread included, and prepareToPlay may run on a host
+// thread while blocks run. Nothing another thread does touches what a block
+// runs on: Gain and Punch reach it as relaxed atomics; a Color change is
+// counted in colorWord, and the next block re-designs the shelf for it;
+// prepareToPlay builds the new filter, compressor set-up, follower
+// coefficients and mono scratch buffer and hands them over whole, and the
+// next block takes them. So the audio thread never waits for another thread,
+// and taking these over allocates and frees nothing: what a block replaced is
+// deleted later by prepareToPlay, releaseResources or the destructor.
 class VelmoAudioProcessor : public juce::AudioProcessor, public juce::ChangeBroadcaster
 {
 public:
@@ -119,9 +124,11 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Re-designs the shelf from the Color value: gain, centre and bandwidth, in
-    // that order, each sent to the filter (when there is one).
-    void applyColorToShelf();
+    // Re-designs the shelf for a Color value: gain, centre and bandwidth, in
+    // that order, each sent to the filter (when there is one). Block
+    // processing calls it, on the audio thread, for a Color changed since the
+    // last block.
+    void applyColorToShelf(float color);
 
     // The chain on channels 0 and 1 of a buffer with at least two channels.
     void processStereo(juce::AudioSampleBuffer& buffer);
@@ -164,13 +171,49 @@ private:
         float centreHz, bandwidthHz, gainDb;
     };
 
-    // The values the host sets, by index.
+    // What prepareToPlay builds off the audio thread for the next block to
+    // take over.
+    struct Prepared;
+
+    // Gain and Punch as the host set them (the Color entry is unused: Color
+    // lives in colorWord).
     std::atomic<float> parameterValues[numParameters];
+
+    // Color and the number of times it changed, in one word: the count in the
+    // high half, the float's bits in the low half. A block reads both at once,
+    // so the value it designs for is the one that made the count it saw
+    // (missing a change would take 2^32 of them between two blocks).
+    std::atomic<std::uint64_t> colorWord{};
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "Color reaches the audio thread without a lock");
+
+    // The Color change count the shelf was last designed for (audio thread).
+    std::uint32_t colorDesigned = 0;
+
+    // The latest prepareToPlay that no block has taken over yet.
+    std::atomic<Prepared*> pendingPrepare{nullptr};
+
+    // What blocks replaced, linked through Prepared::nextRetired, for a call
+    // off the audio thread to delete.
+    std::atomic<Prepared*> retired{nullptr};
+
+    // Stores a new Color when it differs from the stored one (a NaN always
+    // does) and counts the change.
+    void storeColor(float value);
+
+    float colorValue() const;
+
+    // At the start of every block, on the audio thread: takes over the
+    // latest prepareToPlay, then re-designs the shelf for a Color changed
+    // since. Allocates, frees and waits for nothing.
+    void takeOverChanges() noexcept;
+
+    // Deletes what blocks replaced; never on the audio thread while it runs blocks.
+    void deleteRetired() noexcept;
 
     static bool isParameterIndex(int index) { return index >= 0 && index < numParameters; }
 
-    // What follows from a parameter's new value: the output gain from Gain,
-    // the drive and the stereo width from Punch, the shelf's design from Color.
+    // What follows from a new Gain or Punch value: the output gain from Gain,
+    // the drive and the stereo width from Punch.
     void applyParameter(Parameters index, float value);
 
     // The stereo width for a Punch value; never non-finite.

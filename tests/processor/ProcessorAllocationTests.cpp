@@ -5,6 +5,8 @@
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <thread>
+
 namespace
 {
 int allocationsWhileProcessing(VelmoAudioProcessor& p, juce::AudioSampleBuffer& buffer)
@@ -69,4 +71,42 @@ TEST(ProcessorAllocation, LongerMonoBlockGrowsTheScratchOnce)
 
     juce::AudioSampleBuffer announced(1, 128);
     EXPECT_EQ(allocationsWhileProcessing(p, announced), 0);
+}
+
+// A block that takes over a prepare made on another thread and a Color
+// change neither allocates nor frees: what it replaced is freed by the next
+// call off the audio thread.
+TEST(ProcessorAllocation, TakingOverAPrepareAllocatesAndFreesNothing)
+{
+    for (int ins : {2, 1})
+    {
+        SCOPED_TRACE(testing::Message() << ins << " in");
+        VelmoAudioProcessor p;
+        prepare(p, ins, ins, 256);
+        juce::AudioSampleBuffer buffer(ins, 256);
+        ProcessorTest::fillSignal(buffer, 0, 0.6f, 0.5f);
+        allocationsWhileProcessing(p, buffer);
+
+        std::thread host(
+            [&]
+            {
+                p.prepareToPlay(48000.0, 256);
+                p.setParameter(VelmoAudioProcessor::colorParam, 0.5f);
+            });
+        host.join();
+
+        {
+            juce::MidiBuffer midi;
+            const testsupport::allocations::Scope counting;
+            p.processBlock(buffer, midi);
+            EXPECT_EQ(testsupport::allocations::count(), 0);
+            EXPECT_EQ(testsupport::allocations::releases(), 0);
+        }
+        ASSERT_EQ(p.meter.sampleRate, 48000.0f);
+
+        testsupport::allocations::start();
+        p.releaseResources();
+        EXPECT_GT(testsupport::allocations::releases(), 0);
+        testsupport::allocations::stop();
+    }
 }

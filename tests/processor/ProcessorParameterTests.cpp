@@ -157,6 +157,7 @@ TEST(ProcessorParameters, EqualValueRecomputesNothingButStillAnnounces)
     p.prepareToPlay(44100.0, 512);
     auto* spy = installSpy(p);
     p.setParameter(VelmoAudioProcessor::colorParam, 0.0f);
+    takeOver(p);
     EXPECT_TRUE(spy->received.empty());
     EXPECT_EQ(changes.count(), 4);
 }
@@ -184,6 +185,7 @@ TEST(ProcessorParameters, ColorBeforePrepareOnlyUpdatesShelfParams)
 {
     VelmoAudioProcessor p;
     p.setParameter(VelmoAudioProcessor::colorParam, 0.5f);
+    takeOver(p);
 
     EXPECT_EQ(p.shelf.shelfFilter, nullptr);
     EXPECT_EQ(p.shelf.shelfParams[2], 8250.0);
@@ -191,13 +193,17 @@ TEST(ProcessorParameters, ColorBeforePrepareOnlyUpdatesShelfParams)
     EXPECT_EQ(p.shelf.shelfParams[4], 12.0);
 }
 
-TEST(ProcessorParameters, ColorSendsGainThenCentreThenBandwidth)
+// The setter's thread designs nothing: the next block does, the three sets
+// in order.
+TEST(ProcessorParameters, ColorSendsGainThenCentreThenBandwidthAtTheNextBlock)
 {
     VelmoAudioProcessor p;
     p.prepareToPlay(48000.0, 256);
     auto* spy = installSpy(p);
 
     p.setParameter(VelmoAudioProcessor::colorParam, 0.5f);
+    EXPECT_TRUE(spy->received.empty());
+    takeOver(p);
 
     ASSERT_EQ(spy->received.size(), 3u);
     const double expected[3][5] = {{48000, 1, 80, 80, 12}, {48000, 1, 8250, 80, 12}, {48000, 1, 8250, 3000, 12}};
@@ -224,6 +230,7 @@ TEST(ProcessorParameters, ColorFloorsHold)
         p.prepareToPlay(44100.0, 64);
         auto* spy = installSpy(p);
         p.setParameter(VelmoAudioProcessor::colorParam, c.color);
+        takeOver(p);
 
         ASSERT_EQ(spy->received.size(), 3u);
         const auto& last = spy->received.back();

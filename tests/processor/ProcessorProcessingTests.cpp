@@ -1,6 +1,10 @@
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/CompressorState.h"
 
+#include <iterator>
+#include <limits>
+#include <thread>
+
 using namespace ProcessorTest;
 
 namespace
@@ -93,6 +97,7 @@ TEST(ProcessorPrepare, SetsUpFollowerFilterAndCompressor)
     p.meter.levelL = 0.4f;
     p.meter.levelR = 0.3f;
     prepare(p, 2, 2, 48000.0, 512);
+    takeOver(p);
 
     MeterEnvelope meter48k;
     meter48k.sampleRate = 48000.0f;
@@ -137,13 +142,19 @@ TEST(ProcessorPrepare, EachPrepareReplacesTheFilterAndResetsTheCompressor)
     bool firstDeleted = false;
     installSpy(p, &firstDeleted);
     p.prepareToPlay(44100.0, 256);
+    takeOver(p);
 
-    EXPECT_TRUE(firstDeleted);
     EXPECT_EQ(dynamic_cast<ShelfFilter*>(p.shelf.shelfFilter.get()) != nullptr, true);
     EXPECT_EQ(p.compressor.envelopeL, 0.0f);
     EXPECT_EQ(p.compressor.prevGainL, 1.0f);
     // The derived values belong to the parameters, not to preparing.
     EXPECT_EQ(p.driveGain.load(), dbToGain(32.0f));
+
+    // The block that replaced the old filter did not delete it; a call off
+    // the audio thread does.
+    EXPECT_FALSE(firstDeleted);
+    p.releaseResources();
+    EXPECT_TRUE(firstDeleted);
 }
 
 // The decided point: a Color set before the first prepare sounds after it,
@@ -182,20 +193,116 @@ TEST(ProcessorPrepare, ColorSetBeforePrepareSoundsFromTheFirstBlock)
         p.compressorBypassed = true;
         prepare(p, 2, 2, 44100.0, 512);
 
-        EXPECT_EQ(p.shelf.shelfParams[0], 44100.0);
-        EXPECT_EQ(p.shelf.shelfParams[1], 1.0);
-        EXPECT_EQ(p.shelf.shelfParams[2], c.centre);
-        EXPECT_EQ(p.shelf.shelfParams[3], c.width);
-        EXPECT_EQ(p.shelf.shelfParams[4], c.gain);
-
         ReferenceChain ref(44100.0, c.centre, c.width, c.gain);
         juce::AudioSampleBuffer buffer(2, 512), expected(2, 512);
         fillSignal(buffer, 0);
         expected.makeCopyOf(buffer);
         process(p, buffer);
         ref.run(expected.getWritePointer(0), expected.getWritePointer(1), 512, 1.0f, 0.0f, 1.0f, false);
+
+        EXPECT_EQ(p.shelf.shelfParams[0], 44100.0);
+        EXPECT_EQ(p.shelf.shelfParams[1], 1.0);
+        EXPECT_EQ(p.shelf.shelfParams[2], c.centre);
+        EXPECT_EQ(p.shelf.shelfParams[3], c.width);
+        EXPECT_EQ(p.shelf.shelfParams[4], c.gain);
         expectSameSamples(buffer, expected, 2);
     }
+}
+
+// Color set between blocks, as the audio thread sets it between a host's
+// sub-blocks: the next sub-block sounds as a filter that was given every
+// change in turn (gain, centre, bandwidth each), so that several changes
+// leave one glide toward the last, restarted from where the filter was.
+// Compared byte for byte with the filter given the changes directly.
+TEST(ProcessorHandOff, ColorChangesSoundFromTheNextBlock)
+{
+    constexpr int subBlock = 64;
+    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+    struct Change
+    {
+        int before; // the sub-block
+        std::vector<float> colors;
+    };
+    const Change changes[] = {{2, {0.5f}}, {3, {0.2f, 0.9f, 0.25f}}, {7, {notANumber, 0.7f}}, {30, {1.0f, 0.1f}}};
+
+    VelmoAudioProcessor p;
+    prepare(p, 2, 2, 44100.0, 512);
+    p.compressorBypassed = true;
+    ReferenceChain ref(44100.0, 80.0, 80.0, 0.0);
+    Dsp::ParamValues v{44100.0, 1.0, 80.0, 80.0, 0.0, 0.0, 0.0, 0.0};
+
+    const Change* next = changes;
+    for (int k = 0; k < 48; ++k)
+    {
+        for (; next != std::end(changes) && next->before == k; ++next)
+            for (float color : next->colors)
+            {
+                p.setParameter(VelmoAudioProcessor::colorParam, color);
+                v[4] = std::max(p.colorGainMapper.mapValue(color), 1.0f);
+                ref.filter->assignParams(v);
+                v[2] = std::max(p.colorFreqMapper.mapValue(color), 80.0f);
+                ref.filter->assignParams(v);
+                v[3] = std::max(p.colorWidthMapper.mapValue(color), 80.0f);
+                ref.filter->assignParams(v);
+            }
+
+        juce::AudioSampleBuffer buffer(2, subBlock), expected(2, subBlock);
+        fillSignal(buffer, k * subBlock);
+        expected.makeCopyOf(buffer);
+        process(p, buffer);
+        ref.run(expected.getWritePointer(0), expected.getWritePointer(1), subBlock, 1.0f, 0.0f, 1.0f, false);
+        SCOPED_TRACE(testing::Message() << "sub-block " << k);
+        expectSameSamples(buffer, expected, 2);
+    }
+}
+
+// A prepare from another thread, while blocks run, changes nothing a block
+// runs on until the next block, which takes over the last prepare whole:
+// then it sounds as a processor prepared only at that rate, and a Color set
+// after the prepare glides from there.
+TEST(ProcessorHandOff, APrepareFromAnotherThreadIsTakenOverByTheNextBlock)
+{
+    VelmoAudioProcessor p, fresh;
+    for (auto* q : {&p, &fresh})
+    {
+        q->setParameter(VelmoAudioProcessor::punchParam, 0.5f);
+        q->setParameter(VelmoAudioProcessor::colorParam, 0.4f);
+    }
+    prepare(p, 2, 2, 44100.0, 256);
+    for (int k = 0; k < 3; ++k)
+    {
+        juce::AudioSampleBuffer buffer(2, 256);
+        fillSignal(buffer, k * 256, 0.9f, 0.8f);
+        process(p, buffer);
+    }
+    const Compressor before = p.compressor;
+
+    std::thread host(
+        [&]
+        {
+            p.prepareToPlay(48000.0, 256);
+            p.prepareToPlay(96000.0, 256);
+            p.setParameter(VelmoAudioProcessor::colorParam, 0.9f);
+        });
+    host.join();
+
+    EXPECT_EQ(p.meter.sampleRate, 44100.0f);
+    EXPECT_EQ(p.shelf.shelfParams[0], 44100.0);
+    EXPECT_TRUE(testsupport::sameSignalState(p.compressor, before));
+
+    prepare(fresh, 2, 2, 96000.0, 256);
+    fresh.setParameter(VelmoAudioProcessor::colorParam, 0.9f);
+    for (int k = 0; k < 8; ++k)
+    {
+        juce::AudioSampleBuffer buffer(2, 256), expected(2, 256);
+        fillSignal(buffer, k * 256, 0.9f, 0.8f);
+        expected.makeCopyOf(buffer);
+        process(p, buffer);
+        process(fresh, expected);
+        SCOPED_TRACE(testing::Message() << "block " << k);
+        expectSameSamples(buffer, expected, 2);
+    }
+    EXPECT_EQ(p.meter.sampleRate, 96000.0f);
 }
 
 TEST(ProcessorChain, MatchesTheStagesInOrder)

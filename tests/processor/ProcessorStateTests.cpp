@@ -154,6 +154,7 @@ TEST(StateChunk, MalformedChunksChangeNothing)
         ChangeCounter changes(p);
 
         restore(p, c.second);
+        takeOver(p);
 
         expectValues(p, 0.1f, 0.2f, 0.3f);
         EXPECT_TRUE(host.changes.empty());
@@ -229,11 +230,14 @@ TEST(StateChunk, RestoringTheCurrentColorDoesNotRedesign)
 
     auto* spy = installSpy(p);
     restore(p, chunk);
+    takeOver(p);
     EXPECT_TRUE(spy->received.empty());
 
     p.setParameter(VelmoAudioProcessor::colorParam, 0.1f);
+    takeOver(p);
     spy->received.clear();
     restore(p, chunk);
+    takeOver(p);
     EXPECT_EQ(spy->received.size(), 3u);
 }
 

@@ -90,9 +90,20 @@ struct SpyFilter : Dsp::Filter
     bool* deleted;
 };
 
-// Installs a spy as the processor's filter and returns it (owned by the processor).
+// A block of no samples, as the audio thread: it takes over what a block
+// takes over at its start (a prepare, a Color change) and processes nothing.
+inline void takeOver(VelmoAudioProcessor& p)
+{
+    juce::AudioSampleBuffer none(std::max(p.getTotalNumInputChannels(), 2), 0);
+    juce::MidiBuffer midi;
+    p.processBlock(none, midi);
+}
+
+// Installs a spy as the processor's filter, once a block has taken over any
+// prepare, and returns it (owned by the processor).
 inline SpyFilter* installSpy(VelmoAudioProcessor& p, bool* deletedFlag = nullptr)
 {
+    takeOver(p);
     auto* spy = new SpyFilter(deletedFlag);
     p.shelf.shelfFilter.reset(spy);
     return spy;

@@ -1,10 +1,13 @@
-// Color changes, prepares and editor-style reads on other threads while the
-// audio thread runs blocks under the callback lock. Built a second time under
-// ThreadSanitizer (processor_tsan_tests), where any overlap is reported.
+// Color changes, prepares, state restores and editor-style reads on other
+// threads while the audio thread runs blocks under the callback lock, as the
+// wrapper runs them. Built a second time under ThreadSanitizer
+// (processor_tsan_tests), where any overlap is reported.
 
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 using namespace ProcessorTest;
@@ -55,7 +58,8 @@ TEST(PROCESSOR_THREAD_SUITE, ParameterChangesAndPreparesNeverOverlapABlock)
         {
             for (int k = 0; !audioDone; ++k)
             {
-                p.setParameter(VelmoAudioProcessor::colorParam, (float) (k % 101) / 100.0f);
+                // (Never 0, which a prepare designs flat.)
+                p.setParameter(VelmoAudioProcessor::colorParam, (float) (k % 100 + 1) / 100.0f);
                 p.bypassed = (k % 11) == 0;
                 p.compressorBypassed = (k % 5) == 0;
                 (void) p.meter.levelL.load();
@@ -95,4 +99,56 @@ TEST(PROCESSOR_THREAD_SUITE, ParameterChangesAndPreparesNeverOverlapABlock)
     host.join();
 
     EXPECT_EQ(badSamples.load(), 0);
+
+    // The next block designs the shelf for the Color that getParameter reports,
+    // whichever of the two threads set it last.
+    juce::AudioSampleBuffer buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    fillSignal(buffer, 0);
+    p.processBlock(buffer, midi);
+    const float color = p.getParameter(VelmoAudioProcessor::colorParam);
+    EXPECT_EQ(p.shelf.shelfParams[2], std::max(p.colorFreqMapper.mapValue(color), 80.0f)) << color;
+    EXPECT_EQ(p.shelf.shelfParams[3], std::max(p.colorWidthMapper.mapValue(color), 80.0f)) << color;
+    EXPECT_EQ(p.shelf.shelfParams[4], std::max(p.colorGainMapper.mapValue(color), 1.0f)) << color;
+}
+
+// While a block runs (the wrapper holding the callback lock around it), a
+// Color change, a state restore and a prepare on another thread go through
+// without waiting for it: the processor takes no lock a block holds.
+TEST(PROCESSOR_THREAD_SUITE, ColorChangesAndPreparesNeverWaitForARunningBlock)
+{
+    VelmoAudioProcessor p;
+    p.prepareToPlay(44100.0, 64);
+    juce::MemoryBlock chunk;
+    {
+        VelmoAudioProcessor other;
+        other.setParameter(VelmoAudioProcessor::colorParam, 0.25f);
+        other.getStateInformation(chunk);
+    }
+
+    std::promise<void> blockEnds;
+    std::promise<void> blockRuns;
+    std::thread audio(
+        [&]
+        {
+            const juce::ScopedLock sl(p.getCallbackLock());
+            blockRuns.set_value();
+            blockEnds.get_future().wait();
+        });
+    blockRuns.get_future().wait();
+
+    auto changes = std::async(std::launch::async,
+        [&]
+        {
+            p.setParameter(VelmoAudioProcessor::colorParam, 0.5f);
+            p.setStateInformation(chunk.getData(), (int) chunk.getSize());
+            p.prepareToPlay(48000.0, 64);
+        });
+    // (A guard against a hang only: the calls return at once.)
+    const bool done = changes.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    blockEnds.set_value();
+    audio.join();
+    changes.get();
+
+    EXPECT_TRUE(done) << "the calls waited for the running block";
 }

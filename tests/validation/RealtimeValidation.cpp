@@ -1,8 +1,7 @@
 // The audio thread in steady state, stereo and mono, and while Color
-// changes: the plug-in allocates nothing, waits for no lock and makes no
-// system call there. Color set from another host thread re-designs the
-// filter under the processor's callback lock, which the audio thread then
-// may wait for: those waits are measured and printed.
+// changes, on the audio thread or from other threads: the plug-in allocates
+// nothing, waits for no lock and makes no system call there. The waits are
+// also measured and printed where other threads set Color.
 //
 // This program replaces the C allocator (with the allocation counter of
 // tests/support, as the processor's allocation test does) and the blocking
@@ -39,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -525,14 +525,14 @@ TEST(ValidationRealtime, ColorAutomatedBetweenSubBlocksNeverWaitsAllocatesOrCall
     }
 }
 
-// Color set by another host thread while the audio thread runs: the new
-// design is made on that thread under the processor's callback lock, which
-// keeps it out of a running block, so a block that starts meanwhile waits
-// for it. Nothing is allocated on the audio thread; how often and how long
-// it waits is measured and printed: with Color changing as fast as the
-// other thread can change it, and at a fast automation rate (every
-// millisecond) with the audio paced as a device paces it.
-TEST(ValidationRealtime, ColorFromAnotherThreadAllocatesNothingAndItsWaitsAreMeasured)
+// Color set by two other threads at once while the audio thread runs, as a
+// host sets it: a host thread calling setParameter and one restoring state
+// chunks of differing Color values through effSetChunk. The audio thread
+// never waits for them and allocates nothing (nor makes a system call), with
+// the changes as fast as those threads can make them, and a millisecond
+// apart with the audio paced as a device paces it. How often and how long it
+// waited is printed either way.
+TEST(ValidationRealtime, ColorFromOtherThreadsNeverMakesTheAudioThreadWait)
 {
     struct Case
     {
@@ -542,9 +542,21 @@ TEST(ValidationRealtime, ColorFromAnotherThreadAllocatesNothingAndItsWaitsAreMea
         std::chrono::microseconds changeEvery;
     };
     const Case cases[] = {
-        {"as fast as it can", false, 20000, std::chrono::microseconds(0)},
+        {"without pause", false, 20000, std::chrono::microseconds(0)},
         {"every millisecond, audio in real time", true, 1378, std::chrono::microseconds(1000)},
     };
+
+    // States that differ only in Color.
+    std::vector<std::vector<std::uint8_t>> chunks;
+    {
+        auto source = openInstance();
+        ASSERT_TRUE(source);
+        for (int k = 0; k < 8; ++k)
+        {
+            source->setParameter(2, static_cast<float>(k) / 7.0f);
+            chunks.push_back(source->getChunk());
+        }
+    }
 
     for (const auto& c : cases)
     {
@@ -554,16 +566,30 @@ TEST(ValidationRealtime, ColorFromAnotherThreadAllocatesNothingAndItsWaitsAreMea
         prepare(*plugin, 2, 44100.0, 64);
 
         std::atomic<bool> running{true};
-        std::atomic<long> changes{0};
+        std::atomic<long> hostChanges{0}, restores{0};
+        auto pace = [&]
+        {
+            if (c.changeEvery.count() > 0)
+                std::this_thread::sleep_for(c.changeEvery);
+        };
         std::thread host(
             [&]
             {
                 for (int k = 0; running.load(); ++k)
                 {
                     plugin->setParameter(2, static_cast<float>(k % 100) / 100.0f);
-                    ++changes;
-                    if (c.changeEvery.count() > 0)
-                        std::this_thread::sleep_for(c.changeEvery);
+                    ++hostChanges;
+                    pace();
+                }
+            });
+        std::thread restore(
+            [&]
+            {
+                for (std::size_t k = 0; running.load(); ++k)
+                {
+                    plugin->setChunk(chunks[k % chunks.size()]);
+                    ++restores;
+                    pace();
                 }
             });
         BlockRun run;
@@ -573,15 +599,20 @@ TEST(ValidationRealtime, ColorFromAnotherThreadAllocatesNothingAndItsWaitsAreMea
         const auto counts = watchBlocks(*plugin, run);
         running = false;
         host.join();
-        figures().automationEvents += changes.load();
+        restore.join();
+        figures().automationEvents += hostChanges.load();
+        figures().chunksSet += restores.load();
 
-        EXPECT_EQ(counts.allocations, 0);
-        std::printf("Color from another thread, %s: %ld blocks of 64 samples, %ld Color changes; the audio thread "
-                    "waited %ld times (%.2f%% of blocks), longest %.1f us, %.1f us in all; %s system calls\n",
-            c.what, counts.blocks, changes.load(), counts.waits,
+        std::printf("Color from two other threads, %s: %ld blocks of 64 samples, %ld Color changes and %ld state "
+                    "restores; the audio thread waited %ld times (%.2f%% of blocks), longest %.1f us, %.1f us in "
+                    "all; %s system calls\n",
+            c.what, counts.blocks, hostChanges.load(), restores.load(), counts.waits,
             100.0 * static_cast<double>(counts.waits) / static_cast<double>(counts.blocks), counts.longestWaitUs,
             counts.totalWaitUs,
             counts.systemCallsNotCounted.empty() ? std::to_string(counts.systemCalls).c_str() : "uncounted");
+        EXPECT_GT(hostChanges.load(), 0);
+        EXPECT_GT(restores.load(), 0);
+        expectRealTimeSafe(counts);
     }
 }
 

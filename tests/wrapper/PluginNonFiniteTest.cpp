@@ -98,3 +98,56 @@ TEST(PluginNonFinite, ChunkValuesAreStoredButNeverReachTheAudio)
         EXPECT_EQ(blocksWithNonFiniteOutput(*plugin, 0.0f, false, 6), 0) << text;
     }
 }
+
+namespace
+{
+// The test signal through a stereo instance at `rate` (as the host sends it,
+// a float), with Punch and Color up.
+std::vector<std::vector<float>> renderAtRate(float rate)
+{
+    auto plugin = makePlugin();
+    if (!plugin)
+        return {};
+    plugin->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    plugin->setBlockSize(blockSize);
+    EXPECT_TRUE(plugin->setSpeakerArrangement(2, 2));
+    plugin->setParameter(1, 0.5f);
+    plugin->setParameter(2, 0.6f);
+    plugin->setMains(true);
+    return render(*plugin, programme(2, 4 * blockSize));
+}
+
+bool allFinite(const std::vector<std::vector<float>>& channels)
+{
+    for (const auto& c : channels)
+        for (float x : c)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+} // namespace
+
+// A rate from which the processor derives no finite values (the sample
+// period, 1 / rate in single precision, overflows from 2^-128 down) is a
+// missing rate: the output is that at 44100 Hz, byte for byte. The next rate
+// up, and 1 Hz and 1 GHz, are taken as they are.
+TEST(PluginNonFinite, RatesWithoutAFinitePeriodAreAMissingRate)
+{
+    const float largestOverflowing = std::ldexp(1.0f, -128);
+    struct Case
+    {
+        float rate;
+        bool missing;
+    };
+    const Case cases[] = {{1e-40f, true}, {std::numeric_limits<float>::denorm_min(), true}, {largestOverflowing, true},
+        {std::nextafter(largestOverflowing, 1.0f), false}, {1.0f, false}, {1e9f, false}};
+
+    const auto missing = renderAtRate(44100.0f);
+    ASSERT_TRUE(allFinite(missing));
+    for (const auto& c : cases)
+    {
+        const auto out = renderAtRate(c.rate);
+        EXPECT_TRUE(allFinite(out)) << c.rate;
+        EXPECT_EQ(out == missing, c.missing) << c.rate;
+    }
+}
