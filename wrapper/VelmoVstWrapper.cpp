@@ -256,10 +256,13 @@ void VelmoVstWrapper::resume()
     processor->setNonRealtime(getCurrentProcessLevel() == kVstProcessLevelOffline);
 
     {
-        const juce::ScopedLock sl(processor->getCallbackLock());
+        // Blocks do not read the rate and block size: the audio thread is
+        // not kept waiting for them.
+        const std::lock_guard<std::mutex> lock(configurationMutex);
         processor->setRateAndBufferSizeDetails(rate, samplesPerBlock);
     }
 
+    // Hands what it builds to the next block.
     processor->prepareToPlay(rate, samplesPerBlock);
     prepared.store(true);
 
@@ -459,6 +462,8 @@ bool VelmoVstWrapper::setSpeakerArrangement(VstSpeakerArrangement* pluginInput, 
     if (!((numIns == 1 && numOuts == 1) || (numIns == 2 && numOuts == 2)))
         return false;
 
+    // Blocks read the channel layout; hosts change it while the plug-in is off.
+    const std::lock_guard<std::mutex> configuration(configurationMutex);
     const juce::ScopedLock sl(processor->getCallbackLock());
 
     processor->setPlayConfigDetails(numIns, numOuts, processor->getSampleRate(), processor->getBlockSize());

@@ -17,7 +17,8 @@ class VelmoAudioProcessor;
 // juce::AudioProcessor interface and reports the processor's changes back.
 //
 // Threads: processReplacing runs on the host's audio thread under the
-// processor's callback lock, which nothing else holds for long; parameter
+// processor's callback lock, which only a change of channel layout also
+// takes (the processor takes what resume prepares over itself); parameter
 // calls run on any host thread without a lock; the editor opcodes run as GUI
 // work on the host thread that calls them (MessageThread), which makes it
 // JUCE's message thread, so the editor and its timers live there too.
@@ -142,6 +143,9 @@ private:
     // Channel layout in use; written and read under the callback lock.
     int activeInputs = 2;
     int activeOutputs = 2;
+    // Serialises the host threads that set the processor's rate, block size
+    // and channel layout.
+    std::mutex configurationMutex;
     juce::MidiBuffer midiBuffer;
 
     std::atomic<bool> prepared{false};

@@ -616,6 +616,40 @@ TEST(ValidationRealtime, ColorFromOtherThreadsNeverMakesTheAudioThreadWait)
     }
 }
 
+// A careless host switching the plug-in on again and again from another
+// thread while the audio thread runs: each switch prepares anew, and the
+// audio thread takes what was prepared over without waiting for it.
+TEST(ValidationRealtime, SwitchingOnFromAnotherThreadNeverMakesTheAudioThreadWait)
+{
+    auto plugin = openInstance();
+    ASSERT_TRUE(plugin);
+    prepare(*plugin, 2, 44100.0, 64);
+
+    std::atomic<bool> running{true};
+    std::atomic<long> switches{0};
+    std::thread host(
+        [&]
+        {
+            while (running.load())
+            {
+                plugin->dispatch(effMainsChanged, 0, 1);
+                ++switches;
+            }
+        });
+    BlockRun run;
+    run.blockSize = 64;
+    run.blocks = 20000;
+    const auto counts = watchBlocks(*plugin, run);
+    running = false;
+    host.join();
+
+    std::printf("switched on %ld times from another thread during %ld blocks of 64 samples; the audio thread waited "
+                "%ld times, longest %.1f us\n",
+        switches.load(), counts.blocks, counts.waits, counts.longestWaitUs);
+    EXPECT_GT(switches.load(), 0);
+    expectRealTimeSafe(counts);
+}
+
 // A host that announces an absurd block size: the plug-in prepares for a
 // bounded one (a block that long still works), not for gigabytes.
 TEST(ValidationRealtime, AnAbsurdBlockSizeIsNotPreparedFor)
