@@ -73,7 +73,7 @@ case_() {
     [ "$(contents)" = "$before" ] || fail "$name: the folder changed: $(diff <(echo "$before") <(contents) | tr '\n' ' ')"
 }
 
-case_ "bench" INT 130 "^bench:" stdbuf -oL "$host" bench "$plugin" --seconds 300 --runs 1000
+case_ "bench" INT 130 "^bench:" "$host" bench "$plugin" --seconds 300 --runs 1000
 case_ "info while the plug-in loads" TERM 143 "loading" "$host" info "$hanging"
 case_ "state saved while the plug-in loads" INT 130 "loading" "$host" state "$hanging" --save-state new.chunk
 # The pipe's writer opens it and writes nothing.
