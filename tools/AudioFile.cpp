@@ -88,9 +88,10 @@ struct MemoryFile
 
 // Empty when libsndfile's encoder takes a format that passes its check;
 // else its reason. The check passes combinations that the encoders refuse
-// (MPEG samples in a WAV file, Opus at 44100 Hz), so the encoder is opened
-// on a file in memory. Not for SD2, which writes its resource fork to a
-// file of its own ("._NAME") even then.
+// (MPEG samples in a WAV file, Opus at 44100 Hz, Vorbis at 384000 Hz), so
+// the encoder is opened on a file in memory and given a frame. Not for
+// SD2, which writes its resource fork to a file of its own ("._NAME") even
+// then.
 std::string encoderProblem(int format, int channels, int sampleRate)
 {
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_SD2)
@@ -104,8 +105,11 @@ std::string encoderProblem(int format, int channels, int sampleRate)
     SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
     if (file != nullptr)
     {
+        // Some encoders (Vorbis) start with the first samples.
+        const std::vector<float> silence(static_cast<std::size_t>(channels), 0.0f);
+        const bool takesSamples = sf_writef_float(file, silence.data(), 1) == 1;
         sf_close(file);
-        return {};
+        return takesSamples ? std::string() : "its encoder takes no samples at this rate";
     }
     // "Error : Opus only supports sample rates of 8000, ... and 48000."
     std::string reason = sf_strerror(nullptr);

@@ -79,8 +79,7 @@ void keepOnForcedStop(const std::string& path)
 {
     StopState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.temporaryFiles.erase(
-        std::remove(s.temporaryFiles.begin(), s.temporaryFiles.end(), path), s.temporaryFiles.end());
+    s.temporaryFiles.erase(std::remove(s.temporaryFiles.begin(), s.temporaryFiles.end(), path), s.temporaryFiles.end());
 }
 
 void stopSignalArrived(int signal)

@@ -310,6 +310,9 @@ TEST_F(HostCommand, BadCommandLinesEndWithTheirStatusAndMessageAndWriteNothing)
     if (writable("mp3"))
         cases.push_back({2, "render " + plugin + " --rate 96000 -o " + file("x.mp3"),
             {".mp3 files cannot hold 2 channels at 96000 Hz", "44100, and 48000"}});
+    if (writable("ogg"))
+        cases.push_back({2, "render " + plugin + " --rate 384000 -o " + file("x.ogg"),
+            {".ogg files cannot hold 2 channels at 384000 Hz: its encoder takes no samples at this rate"}});
     if (writable("flac"))
         cases.push_back({2, "render " + plugin + " --rate 768000 -o " + file("x.flac") + " --format 24",
             {"--format 24: .flac files cannot hold 2 channels at 768000 Hz"}});
