@@ -317,9 +317,9 @@ TEST_F(HostCommand, BadCommandLinesEndWithTheirStatusAndMessageAndWriteNothing)
         cases.push_back({2, "render " + plugin + " --rate 768000 -o " + file("x.flac") + " --format 24",
             {"--format 24: .flac files cannot hold 2 channels at 768000 Hz"}});
 
-    const auto before = listing();
     for (const Case& c : cases)
     {
+        const auto before = listing();
         const Result r = run(c.arguments);
         EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
         EXPECT_TRUE(contains(r.output, "velmo-host: ")) << c.arguments;
