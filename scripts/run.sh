@@ -4,9 +4,12 @@
 #
 #   ./scripts/run.sh [INPUT] [options...]
 #   ./scripts/run.sh --help
+#
+# It works from any folder: the build goes to the repository, while INPUT,
+# -o and the state files are taken from the folder it is called in, and the
+# default output goes to out/ there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
 
 usage() {
     cat <<'EOF'
@@ -15,9 +18,11 @@ usage: ./scripts/run.sh [INPUT] [options]
 Builds the plug-in (build/wrapper/Velmo.so) and renders INPUT through it,
 block by block, at the file's own sample rate: any mono or stereo file
 libsndfile reads. Without INPUT it renders a generated stereo test signal
-(drums, hats and bass). The result goes to out/NAME-velmo.wav unless -o
-names another file; the input, the settings, the output and the peak and RMS
-levels are printed. The first run installs the Debian packages it needs.
+(drums, hats and bass). The result goes to out/NAME-velmo.wav in the current
+folder unless -o names another file; the input, the settings, the output and
+the peak and RMS levels are printed. Files are named from the current folder,
+wherever the script lies; the build goes to the repository (build/). The
+first run installs the Debian packages it needs.
 
 options (those of velmo-host render; see `build/tools/velmo-host render --help`):
   -i, --input FILE         the same as INPUT
@@ -38,12 +43,13 @@ options (those of velmo-host render; see `build/tools/velmo-host render --help`)
       --stats              the render's speed and peak memory at the end
   -h, --help               this help
 
-exit status: 0 done, 1 failed (a file or the plug-in), 2 bad command line.
+exit status: 0 done, 1 failed (a file or the plug-in), 2 bad command line,
+130 or 143 stopped by Ctrl-C (SIGINT) or SIGTERM.
 
 examples:
   ./scripts/run.sh
   ./scripts/run.sh song.wav -p Punch=0.6 -p Color=0.4 -p Gain=0.45
-  ./scripts/run.sh song.flac -o out/song-wide.flac -p Punch=0.5 --format 24
+  ./scripts/run.sh song.flac -o song-wide.flac -p Punch=0.5 --format 24
 EOF
 }
 
@@ -54,26 +60,45 @@ for arg in "$@"; do
     esac
 done
 
+# NAME: the input's file name without its extension.
 input=()
 name="test-signal"
+stem() {
+    local file
+    file=$(basename -- "$1")
+    name="${file%.*}"
+    [ -n "$name" ] || name=$file
+}
 if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
     input=(-i "$1")
-    name="$(basename "${1%.*}")"
+    stem "$1"
     shift
 fi
 
 output=(-o "out/$name-velmo.wav")
+previous=""
 for arg in "$@"; do
-    case "$arg" in
-        -o | --output | --output=*) output=() ;;
+    case "$previous" in
+        -i | --input) stem "$arg" ;;
     esac
+    case "$arg" in
+        --input=*) stem "${arg#--input=}" ;;
+        -o | --output | --output=*) output=() ;;
+        --) break ;;
+    esac
+    previous=$arg
 done
+[ ${#output[@]} -eq 0 ] || output=(-o "out/$name-velmo.wav")
 
-./scripts/install-deps.sh
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j"$(nproc)" --target velmo_plugin velmo-host
+# The build in the repository; the render from the caller's folder.
+(
+    cd "$root"
+    ./scripts/install-deps.sh
+    cmake --preset linux >/dev/null
+    cmake --build --preset linux -j"$(nproc)" --target velmo_plugin velmo-host
+)
 
-mkdir -p out
+[ ${#output[@]} -eq 0 ] || mkdir -p out
 plugin="$root/build/wrapper/Velmo.so"
 echo "plug-in: $plugin"
-exec ./build/tools/velmo-host render "$plugin" "${input[@]}" "${output[@]}" "$@"
+exec "$root/build/tools/velmo-host" render "$plugin" "${input[@]}" "${output[@]}" "$@"

@@ -32,13 +32,97 @@ int countOf(int command)
     return count;
 }
 
-bool formatWorks(int format, int channels, int sampleRate)
+// libsndfile's own check of a format, channels and rate.
+bool formatChecks(int format, int channels, int sampleRate)
 {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
     return sf_format_check(&info) != 0;
+}
+
+// A file in memory, through libsndfile's virtual I/O.
+struct MemoryFile
+{
+    std::vector<char> bytes;
+    sf_count_t position = 0;
+
+    static sf_count_t length(void* self)
+    {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(self)->bytes.size());
+    }
+
+    static sf_count_t seek(sf_count_t offset, int whence, void* self)
+    {
+        auto& m = *static_cast<MemoryFile*>(self);
+        const sf_count_t base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? length(self) : 0;
+        if (base + offset < 0)
+            return -1;
+        m.position = base + offset;
+        return m.position;
+    }
+
+    static sf_count_t read(void* data, sf_count_t count, void* self)
+    {
+        auto& m = *static_cast<MemoryFile*>(self);
+        const sf_count_t n = std::max<sf_count_t>(0, std::min(count, length(self) - m.position));
+        if (n > 0)
+            std::memcpy(data, m.bytes.data() + m.position, static_cast<std::size_t>(n));
+        m.position += n;
+        return n;
+    }
+
+    static sf_count_t write(const void* data, sf_count_t count, void* self)
+    {
+        auto& m = *static_cast<MemoryFile*>(self);
+        if (m.position + count > length(self))
+            m.bytes.resize(static_cast<std::size_t>(m.position + count));
+        std::memcpy(m.bytes.data() + m.position, data, static_cast<std::size_t>(count));
+        m.position += count;
+        return count;
+    }
+
+    static sf_count_t tell(void* self) { return static_cast<MemoryFile*>(self)->position; }
+};
+
+// Empty when libsndfile's encoder takes a format that passes its check;
+// else its reason. The check passes combinations that the encoders refuse
+// (MPEG samples in a WAV file, Opus at 44100 Hz, Vorbis at 384000 Hz), so
+// the encoder is opened on a file in memory and given a frame. Not for
+// SD2, which writes its resource fork to a file of its own ("._NAME") even
+// then.
+std::string encoderProblem(int format, int channels, int sampleRate)
+{
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_SD2)
+        return {};
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    MemoryFile memory;
+    SF_VIRTUAL_IO io{MemoryFile::length, MemoryFile::seek, MemoryFile::read, MemoryFile::write, MemoryFile::tell};
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+    if (file != nullptr)
+    {
+        // Some encoders (Vorbis) start with the first samples.
+        const std::vector<float> silence(static_cast<std::size_t>(channels), 0.0f);
+        const bool takesSamples = sf_writef_float(file, silence.data(), 1) == 1;
+        sf_close(file);
+        return takesSamples ? std::string() : "its encoder takes no samples at this rate";
+    }
+    // "Error : Opus only supports sample rates of 8000, ... and 48000."
+    std::string reason = sf_strerror(nullptr);
+    if (reason.rfind("Error : ", 0) == 0)
+        reason.erase(0, 8);
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    return reason.empty() ? "the audio library cannot write it" : reason;
+}
+
+bool formatWorks(int format, int channels, int sampleRate)
+{
+    return formatChecks(format, channels, sampleRate) && encoderProblem(format, channels, sampleRate).empty();
 }
 
 std::vector<int> allSubtypes()
@@ -104,6 +188,31 @@ int preferredSubtype(int major)
             return SF_FORMAT_VORBIS;
         case SF_FORMAT_MPEG:
             return SF_FORMAT_MPEG_LAYER_III;
+        default:
+            return 0;
+    }
+}
+
+// The plain samples nearest to a coded input's: floats for what a lossy
+// codec decodes, integers of the same width for a lossless one; 0 for the
+// rest, which take the usual choices.
+int nearestPlainSubtype(int subtype)
+{
+    switch (subtype)
+    {
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+            return SF_FORMAT_FLOAT;
+        case SF_FORMAT_ALAC_16:
+            return SF_FORMAT_PCM_16;
+        case SF_FORMAT_ALAC_20:
+        case SF_FORMAT_ALAC_24:
+            return SF_FORMAT_PCM_24;
+        case SF_FORMAT_ALAC_32:
+            return SF_FORMAT_PCM_32;
         default:
             return 0;
     }
@@ -447,21 +556,35 @@ bool chooseOutputFormat(const std::string& path, const std::string& formatName, 
     }
     format.major = major;
     const std::string files = "." + ext + " files";
+    const std::string layout = std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + " at " +
+                               std::to_string(sampleRate) + " Hz";
+
+    // The reason the first candidate that passes libsndfile's check is refused.
+    std::string problem;
+    auto works = [&](int subtype)
+    {
+        if (subtype == 0 || !formatChecks(major | subtype, channels, sampleRate))
+            return false;
+        const std::string why = encoderProblem(major | subtype, channels, sampleRate);
+        if (problem.empty())
+            problem = why;
+        return why.empty();
+    };
 
     if (!formatName.empty())
     {
         std::string takes;
         for (const NamedSubtype& s : namedSubtypes())
         {
-            int works = 0;
+            int taken = 0;
             for (int subtype : s.subtypes)
-                if (works == 0 && subtype != 0 && formatWorks(major | subtype, channels, sampleRate))
-                    works = subtype;
-            if (works != 0)
+                if (taken == 0 && works(subtype))
+                    taken = subtype;
+            if (taken != 0)
                 takes += (takes.empty() ? "" : ", ") + std::string(s.name.name);
-            if (formatName == s.name.name && works != 0)
+            if (formatName == s.name.name && taken != 0)
             {
-                format.subtype = works;
+                format.subtype = taken;
                 return true;
             }
         }
@@ -475,6 +598,8 @@ bool chooseOutputFormat(const std::string& path, const std::string& formatName, 
         }
         if (named == nullptr)
             error = "--format " + formatName + ": no such sample format; the names are " + names;
+        else if (takes.empty() && !problem.empty())
+            error = "--format " + formatName + ": " + files + " cannot hold " + layout + ": " + problem;
         else if (takes.empty())
             error = "--format " + formatName + ": " + files + " have a sample format of their own; leave --format out";
         else
@@ -483,21 +608,26 @@ bool chooseOutputFormat(const std::string& path, const std::string& formatName, 
         return false;
     }
 
-    std::vector<int> candidates = {implied, inputSubtype != 0 ? inputSubtype : SF_FORMAT_FLOAT, SF_FORMAT_PCM_24,
-        SF_FORMAT_PCM_16, SF_FORMAT_FLOAT, preferredSubtype(major)};
-    for (int subtype : allSubtypes())
-        candidates.push_back(subtype);
+    // An extension that names a codec (.ogg, .opus, .mp3) has that codec or
+    // nothing; else the input's samples, the nearest plain ones, the usual.
+    std::vector<int> candidates = {implied};
+    if (implied == 0)
+    {
+        candidates = {inputSubtype != 0 ? inputSubtype : SF_FORMAT_FLOAT, nearestPlainSubtype(inputSubtype),
+            SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_FLOAT, preferredSubtype(major)};
+        for (int subtype : allSubtypes())
+            candidates.push_back(subtype);
+    }
     for (int subtype : candidates)
-        if (subtype != 0 && formatWorks(major | subtype, channels, sampleRate))
+        if (works(subtype))
         {
             format.subtype = subtype;
-            if (inputSubtype != 0 && subtype != inputSubtype)
+            if (inputSubtype != 0 && subtype != inputSubtype && implied == 0)
                 note = files + " cannot hold the input's " + subtypeName(inputSubtype) +
                        " samples; --format chooses another";
             return true;
         }
-    error = files + " cannot hold " + std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + " at " +
-            std::to_string(sampleRate) + " Hz";
+    error = files + " cannot hold " + layout + (problem.empty() ? "" : ": " + problem);
     return false;
 }
 
@@ -578,22 +708,23 @@ long AudioReader::read(float* const* channelData, long frames)
     return got > 0 ? static_cast<long>(got) : 0;
 }
 
-std::unique_ptr<AudioWriter> AudioWriter::open(
-    const std::string& path, const FileFormat& format, int channels, int sampleRate, std::string& error)
+std::unique_ptr<AudioWriter> AudioWriter::open(const std::string& path, const FileFormat& format, int channels,
+    int sampleRate, std::string& error, const std::string& shownName)
 {
+    const std::string name = shownName.empty() ? path : shownName;
     if (format.major == SF_FORMAT_WAV && format.isFloat())
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (f == nullptr)
         {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+            error = "cannot write " + name + ": " + std::strerror(errno);
             return nullptr;
         }
         auto writer =
             std::make_unique<FloatWavWriter>(f, channels, sampleRate, format.subtype == SF_FORMAT_DOUBLE ? 8 : 4);
         if (!writer->writeHeader())
         {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+            error = "cannot write " + name + ": " + std::strerror(errno);
             return nullptr;
         }
         return writer;
@@ -605,14 +736,14 @@ std::unique_ptr<AudioWriter> AudioWriter::open(
     info.format = format.code();
     if (!sf_format_check(&info))
     {
-        error = "cannot write " + path + ": " + format.describe() + " cannot hold " + std::to_string(channels) +
+        error = "cannot write " + name + ": " + format.describe() + " cannot hold " + std::to_string(channels) +
                 " channels at " + std::to_string(sampleRate) + " Hz";
         return nullptr;
     }
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
     {
-        error = "cannot write " + path + ": " + sf_strerror(nullptr);
+        error = "cannot write " + name + ": " + sf_strerror(nullptr);
         return nullptr;
     }
     return std::make_unique<SndfileWriter>(file, format, channels);

@@ -101,8 +101,9 @@ private:
 class AudioWriter
 {
 public:
-    static std::unique_ptr<AudioWriter> open(
-        const std::string& path, const FileFormat& format, int channels, int sampleRate, std::string& error);
+    // Writes to path; errors name the file shownName when given.
+    static std::unique_ptr<AudioWriter> open(const std::string& path, const FileFormat& format, int channels,
+        int sampleRate, std::string& error, const std::string& shownName = {});
     virtual ~AudioWriter() = default;
 
     // Writes frames frames from one array per channel.

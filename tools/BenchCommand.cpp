@@ -2,7 +2,9 @@
 // process entry, with one fixed signal, side by side.
 #include "tools/BenchSignal.h"
 
+#include "tools/CommandLine.h"
 #include "tools/HostCommands.h"
+#include "tools/StopSignals.h"
 #include "tools/VstHost.h"
 
 #include <algorithm>
@@ -21,6 +23,10 @@ namespace velmohost
 namespace
 {
 constexpr float glideLow = 0.25f, glideHigh = 0.75f;
+
+// The signal and the outputs are held in memory, six floats a frame: at
+// most this many frames (about 400 MB; 380 s at 44100 Hz).
+constexpr long longestSignal = 1L << 24;
 
 bool number(const std::string& text, double& value)
 {
@@ -107,6 +113,13 @@ int runBench(const std::vector<std::string>& pluginPaths, const HostOptions& opt
     const HostOptions& o = options;
     std::string error;
 
+    if (seconds * rate > static_cast<double>(longestSignal))
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "--seconds %g: bench holds its signal in memory, at most %.0f s at %.0f Hz",
+            seconds, std::floor(static_cast<double>(longestSignal) / rate), rate);
+        return report(cli::usageError, text);
+    }
     const long frames = std::max(1L, static_cast<long>(seconds * rate));
     const auto signal = benchSignal(rate, frames);
     // Output channels 0 and 1, a third for any further ones; silence for
@@ -150,18 +163,22 @@ int runBench(const std::vector<std::string>& pluginPaths, const HostOptions& opt
     if (o.glideEvery > 0)
         std::printf(", %s changing every %ld samples", o.glideParam.c_str(), o.glideEvery);
     std::printf(", %d runs in turn\n", o.runs);
+    std::fflush(stdout);
 
     // A warm-up pass each, then the runs in turn, so that drifts of the
     // machine's speed hit every library alike.
     for (Instance& inst : instances)
         runOnce(inst, o, signal, out, silence);
-    for (int r = 0; r < o.runs; ++r)
+    for (int r = 0; r < o.runs && !stopRequested(); ++r)
         for (Instance& inst : instances)
         {
             const auto [cpu, wall] = runOnce(inst, o, signal, out, silence);
             inst.cpuNs.push_back(cpu * 1e9 / static_cast<double>(frames));
             inst.wallNs.push_back(wall * 1e9 / static_cast<double>(frames));
         }
+
+    if (stopRequested())
+        return report(stopStatus(), "interrupted");
 
     std::printf("%-48s %14s %12s %14s\n", "plug-in", "ns/sample", "realtime", "wall ns/sample");
     for (Instance& inst : instances)

@@ -4,6 +4,7 @@
 #include "tools/AudioFile.h"
 #include "tools/EditorWindow.h"
 #include "tools/HostCommands.h"
+#include "tools/StopSignals.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,11 @@ namespace velmohost
 {
 int runEditor(const std::string& pluginPath, const HostOptions& o)
 {
+    if (const int status = checkOutputs({pluginPath}, o))
+        return status;
+    OutputFile stateFile;
+    if (const int status = openOutput(stateFile, o.saveState))
+        return status;
     prepareEditorHost();
 
     HostSettings settings;
@@ -100,11 +106,15 @@ int runEditor(const std::string& pluginPath, const HostOptions& o)
             break;
     }
 
+    // A signal is one of the ways the editor ends: it closes as it does
+    // when the window is closed.
+    if (stopRequested())
+        takeStop();
     plugin->closeEditor();
     stopPlaying();
     std::printf("editor closed\n");
     std::printf("parameters:\n");
     printParameters(*plugin);
-    return saveState(*plugin, o);
+    return completeOutputs(*plugin, stateFile);
 }
 } // namespace velmohost

@@ -1,7 +1,8 @@
 // The commands of velmo-host and what they share: the options as parsed,
-// loading the plug-in, applying parameters and state files, and reporting.
+// loading the plug-in, applying parameters and state files, the outputs, and reporting.
 #pragma once
 
+#include "tools/OutputFile.h"
 #include "tools/VstHost.h"
 
 #include <cstdint>
@@ -46,10 +47,13 @@ struct HostOptions
 // Prints "velmo-host: message" on stderr and answers status.
 int report(int status, const std::string& message);
 
-// SIGINT and SIGTERM ask the running command to stop, which it does at the
-// next block or window event.
-void watchStopSignals();
-bool stopRequested();
+// Refuses outputs (-o when audioOutput is given, --save-state) that are
+// inputs (the plug-ins, -i, --load-state) or each other, before anything is
+// read or written. 0, or the exit status after reporting what is wrong.
+int checkOutputs(const std::vector<std::string>& plugins, const HostOptions& o, const std::string& audioOutput = {});
+
+// Opens file for path unless path is empty; 0, or the exit status after reporting.
+int openOutput(OutputFile& file, const std::string& path);
 
 // Loads the plug-in library and opens one instance; null after reporting why.
 std::unique_ptr<Plugin> loadPlugin(const std::string& path, const HostOptions& o, HostSettings settings = {});
@@ -58,8 +62,10 @@ std::unique_ptr<Plugin> loadPlugin(const std::string& path, const HostOptions& o
 // parameters. Answers 0, or the exit status after reporting what was wrong.
 int applySettings(Plugin& plugin, const HostOptions& o);
 
-// Saves the state chunk when --save-state asks for it; 0 or the exit status.
-int saveState(Plugin& plugin, const HostOptions& o);
+// Writes the state chunk into stateFile when --save-state opened it, then
+// puts the command's outputs in place, audio (when given) first. 0, or the
+// exit status after reporting.
+int completeOutputs(Plugin& plugin, OutputFile& stateFile, OutputFile* audio = nullptr);
 
 // One line per parameter: index, name, value, display text and label.
 void printParameters(Plugin& plugin);

@@ -1,48 +1,132 @@
-// Loading the plug-in, state files and parameters: what every command does
-// before its own work.
+// Loading the plug-in, state files and parameters, and checking and
+// completing the outputs: what every command does around its own work.
 #include "tools/CommandLine.h"
 #include "tools/HostCommands.h"
+#include "tools/StopSignals.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <system_error>
 
 namespace velmohost
 {
 namespace
 {
-volatile std::sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int)
-{
-    stopSignal = 1;
-}
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
+namespace fs = std::filesystem;
 
 constexpr char chunkMagic[4] = {'V', 'C', '2', '!'};
+
+// A state chunk is small (Velmo's about 60 bytes): a larger file is not one.
+constexpr std::size_t largestStateFile = 16u << 20;
 
 bool hasChunkMagic(const std::vector<std::uint8_t>& chunk)
 {
     return chunk.size() >= 4 && std::memcmp(chunk.data(), chunkMagic, 4) == 0;
+}
+
+// Reads a state file into bytes; empty when it did, else what is wrong. A
+// folder, a file larger than largestStateFile and, when velmoChunk asks for
+// Velmo's frame, one without its magic are refused before the rest is read.
+std::string readStateFile(const std::string& path, bool velmoChunk, std::vector<std::uint8_t>& bytes)
+{
+    const std::string tooLarge = "; a state file holds at most " + std::to_string(largestStateFile) + " bytes";
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status))
+        return path + " is a folder, not a state file";
+    if (fs::is_regular_file(status))
+    {
+        const std::uintmax_t size = fs::file_size(path, error);
+        if (!error && size > largestStateFile)
+            return path + " holds " + std::to_string(size) + " bytes" + tooLarge;
+    }
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return "cannot read the state file " + path + ": " + std::strerror(errno);
+    bytes.clear();
+    std::uint8_t piece[65536];
+    bool failed = false;
+    for (;;)
+    {
+        // The magic first, then the rest: a pipe or a device stops there when it is wrong.
+        const std::size_t want = bytes.size() < 4 ? 4 - bytes.size() : sizeof piece;
+        const std::size_t got = std::fread(piece, 1, want, file);
+        bytes.insert(bytes.end(), piece, piece + got);
+        if (velmoChunk && bytes.size() >= 4 && !hasChunkMagic(bytes))
+            break;
+        if (got < want)
+        {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+        if (bytes.size() > largestStateFile)
+        {
+            std::fclose(file);
+            return path + " holds more than " + std::to_string(largestStateFile) + " bytes" + tooLarge;
+        }
+    }
+    const int why = errno;
+    std::fclose(file);
+    if (failed)
+        return "cannot read the state file " + path + ": " + std::strerror(why);
+    return {};
+}
+
+// The whole text as a decimal number, blanks around it allowed.
+bool isDecimalNumber(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return false;
+    const std::string number = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (number.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    std::strtod(number.c_str(), &end);
+    return end == number.c_str() + number.size();
+}
+
+// The chunk's element sets the parameters from its first attributes, and
+// reads a value that is not a number as 0. Empty when the first count
+// attributes are numbers, else "Gain to \"loud\"". Text that is not read
+// here (entities, unusual XML) is left to the plug-in.
+std::string nonNumericValue(const std::vector<std::uint8_t>& chunk, int count)
+{
+    const std::uint32_t length = static_cast<std::uint32_t>(chunk[4]) | static_cast<std::uint32_t>(chunk[5]) << 8 |
+                                 static_cast<std::uint32_t>(chunk[6]) << 16 |
+                                 static_cast<std::uint32_t>(chunk[7]) << 24;
+    const std::string text(chunk.begin() + 8, chunk.begin() + 8 + length);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t at = text.find('<');
+    if (at == std::string::npos || text.compare(at, 2, "<?") == 0 || text.compare(at, 2, "<!") == 0)
+        return {};
+    at = text.find_first_of(" \t\r\n/>", at);
+    for (int i = 0; i < count && at != std::string::npos; ++i)
+    {
+        while (at < text.size() && blank(text[at]))
+            ++at;
+        const auto eq = text.find('=', at);
+        if (at >= text.size() || text[at] == '/' || text[at] == '>' || eq == std::string::npos)
+            return {};
+        std::string name = text.substr(at, eq - at);
+        while (!name.empty() && blank(name.back()))
+            name.pop_back();
+        at = text.find_first_not_of(" \t\r\n", eq + 1);
+        if (at == std::string::npos || (text[at] != '"' && text[at] != '\''))
+            return {};
+        const auto close = text.find(text[at], at + 1);
+        if (close == std::string::npos)
+            return {};
+        const std::string value = text.substr(at + 1, close - at - 1);
+        if (value.find('&') == std::string::npos && !isDecimalNumber(value))
+            return name + " to \"" + value + "\"";
+        at = close + 1;
+    }
+    return {};
 }
 
 // Velmo's chunk is "VC2!", a little-endian 32-bit length L, L bytes of XML
@@ -90,19 +174,24 @@ int parameterIndex(Plugin& plugin, const std::string& name)
 
 int loadStateFile(Plugin& plugin, const std::string& path)
 {
-    std::vector<std::uint8_t> chunk;
-    if (!readFile(path, chunk))
-        return report(runError, "cannot read the state file " + path + ": " + std::strerror(errno));
-    if (chunk.empty())
-        return report(runError, path + " is empty, not a state chunk");
-
     // A plug-in that writes Velmo chunks is handed only chunks of that frame.
     const std::vector<std::uint8_t> before = plugin.getChunk();
-    if (hasChunkMagic(before))
+    const bool velmoChunk = hasChunkMagic(before);
+    std::vector<std::uint8_t> chunk;
+    const std::string unread = readStateFile(path, velmoChunk, chunk);
+    if (!unread.empty())
+        return report(runError, unread);
+    if (chunk.empty())
+        return report(runError, path + " is empty, not a state chunk");
+    if (velmoChunk)
     {
         const std::string problem = chunkFrameProblem(chunk);
         if (!problem.empty())
             return report(runError, path + " is not a Velmo state chunk: " + problem);
+        const std::string setting = nonNumericValue(chunk, plugin.effect()->numParams);
+        if (!setting.empty())
+            return report(runError, "the state in " + path + " sets " + setting +
+                                        ", which is not a number; parameter values are numbers from 0 to 1");
     }
 
     // The plug-in answers nothing about a chunk it ignores. It took the chunk
@@ -136,15 +225,23 @@ int report(int status, const std::string& message)
     return status;
 }
 
-void watchStopSignals()
+int checkOutputs(const std::vector<std::string>& plugins, const HostOptions& o, const std::string& audioOutput)
 {
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    std::vector<NamedPath> inputs;
+    for (const std::string& p : plugins)
+        inputs.push_back({"the plug-in", p});
+    inputs.push_back({"-i", o.input});
+    inputs.push_back({"--load-state", o.loadState});
+    const std::string problem = outputProblem(inputs, {{"-o", audioOutput}, {"--save-state", o.saveState}});
+    return problem.empty() ? 0 : report(cli::usageError, problem);
 }
 
-bool stopRequested()
+int openOutput(OutputFile& file, const std::string& path)
 {
-    return stopSignal != 0;
+    std::string error;
+    if (!path.empty() && !file.open(path, error))
+        return report(runError, error);
+    return 0;
 }
 
 std::unique_ptr<Plugin> loadPlugin(const std::string& path, const HostOptions& o, HostSettings settings)
@@ -180,16 +277,34 @@ int applySettings(Plugin& plugin, const HostOptions& o)
     return 0;
 }
 
-int saveState(Plugin& plugin, const HostOptions& o)
+int completeOutputs(Plugin& plugin, OutputFile& stateFile, OutputFile* audio)
 {
-    if (o.saveState.empty())
-        return 0;
-    const auto chunk = plugin.getChunk();
-    if (chunk.empty())
-        return report(runError, "the plug-in gave no state chunk to save");
-    if (!writeFile(o.saveState, chunk))
-        return report(runError, "cannot save the state to " + o.saveState + ": " + std::strerror(errno));
-    std::printf("state: %zu bytes saved to %s\n", chunk.size(), o.saveState.c_str());
+    std::size_t stateBytes = 0;
+    if (stateFile.isOpen())
+    {
+        const auto chunk = plugin.getChunk();
+        if (chunk.empty())
+            return report(runError, "the plug-in gave no state chunk to save");
+        std::FILE* f = std::fopen(stateFile.writePath().c_str(), "wb");
+        bool written = f != nullptr && std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+        int why = errno;
+        if (f != nullptr && std::fclose(f) != 0 && written)
+        {
+            written = false;
+            why = errno;
+        }
+        if (!written)
+            return report(runError, "cannot save the state to " + stateFile.path() + ": " + std::strerror(why));
+        stateBytes = chunk.size();
+    }
+    for (OutputFile* file : {audio, &stateFile})
+    {
+        std::string error;
+        if (file != nullptr && file->isOpen() && !file->commit(error))
+            return report(stopPending() ? stopStatus() : runError, error);
+    }
+    if (stateFile.isOpen())
+        std::printf("state: %zu bytes saved to %s\n", stateBytes, stateFile.path().c_str());
     return 0;
 }
 

@@ -5,13 +5,12 @@
 #include "tools/CommandLine.h"
 #include "tools/HostCommands.h"
 #include "tools/HostSystem.h"
+#include "tools/StopSignals.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace velmohost
 {
@@ -102,21 +101,18 @@ void printLevels(const char* title, const std::vector<LevelMeter>& meters)
     }
 }
 
-bool sameFile(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    return std::filesystem::exists(b, error) && std::filesystem::equivalent(a, b, error);
-}
-
-void removeOutput(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
+// The sample rates render takes, as --rate does.
+constexpr int lowestRate = 1000, highestRate = 768000;
 } // namespace
 
 int runRender(const std::string& pluginPath, const HostOptions& o)
 {
+    if (!o.input.empty() && o.seconds)
+        return report(
+            cli::usageError, "--seconds sets the length of the generated signal; it does not apply to -i " + o.input);
+    if (const int status = checkOutputs({pluginPath}, o, o.output))
+        return status;
+
     // The source: a file at its own rate, or the generated signal.
     std::string error;
     std::unique_ptr<AudioReader> reader;
@@ -126,9 +122,6 @@ int runRender(const std::string& pluginPath, const HostOptions& o)
     int inputSubtype = 0;
     if (!o.input.empty())
     {
-        if (o.seconds)
-            return report(cli::usageError,
-                "--seconds sets the length of the generated signal; it does not apply to -i " + o.input);
         reader = AudioReader::open(o.input, error);
         if (!reader)
             return report(runError, error);
@@ -144,17 +137,27 @@ int runRender(const std::string& pluginPath, const HostOptions& o)
         if (channels < 1 || channels > 2)
             return report(runError,
                 o.input + " has " + std::to_string(channels) + " channels; mono and stereo files can be rendered");
+        if (rate < lowestRate || rate > highestRate)
+            return report(runError, o.input + " is at " + std::to_string(rate) + " Hz; files from " +
+                                        std::to_string(lowestRate) + " to " + std::to_string(highestRate) +
+                                        " Hz can be rendered");
     }
     else
-        frames = static_cast<std::int64_t>(std::max(0.0, o.seconds.value_or(4.0) * rate));
+        frames = static_cast<std::int64_t>(o.seconds.value_or(4.0) * rate);
 
     FileFormat format;
     std::string note;
     if (!chooseOutputFormat(o.output, o.format, inputSubtype, channels, rate, format, note, error) ||
         !checkLength(format, channels, frames, error))
         return report(cli::usageError, error);
-    if (reader && sameFile(o.input, o.output))
-        return report(cli::usageError, "the output " + o.output + " is the input file; name another");
+
+    // The outputs are made before the plug-in loads: a folder that cannot be
+    // written fails at once.
+    OutputFile output, stateFile;
+    if (const int status = openOutput(output, o.output))
+        return status;
+    if (const int status = openOutput(stateFile, o.saveState))
+        return status;
 
     auto plugin = loadPlugin(pluginPath, o);
     if (!plugin)
@@ -169,7 +172,7 @@ int runRender(const std::string& pluginPath, const HostOptions& o)
     if (o.bypass)
         plugin->setBypass(true);
 
-    auto writer = AudioWriter::open(o.output, format, channels, rate, error);
+    auto writer = AudioWriter::open(output.writePath(), format, channels, rate, error, o.output);
     if (!writer)
         return report(runError, error);
 
@@ -240,15 +243,11 @@ int runRender(const std::string& pluginPath, const HostOptions& o)
 
     std::string closeError;
     const bool closed = writer->close(closeError);
-    if (interrupted || !written || !closed)
-    {
-        removeOutput(o.output);
-        if (interrupted)
-            return report(130, "interrupted; " + o.output + " removed");
+    if (interrupted)
+        return report(stopStatus(), "interrupted; " + o.output + " is not written");
+    if (!written || !closed)
         return report(runError, "cannot write " + o.output + ": " +
-                                    (closeError.empty() ? "the write failed" : closeError) +
-                                    "; the incomplete file is removed");
-    }
+                                    (closeError.empty() ? "the write failed" : closeError) + "; it is not written");
 
     if (reader && frames > 0 && done < frames)
         std::fprintf(stderr, "velmo-host: warning: %s ended after %lld of the %lld frames its header gives\n",
@@ -271,6 +270,6 @@ int runRender(const std::string& pluginPath, const HostOptions& o)
         std::printf("stats: %.2f s of audio in %.2f s (%.0fx real time), peak memory %.1f MB\n",
             static_cast<double>(done) / rate, seconds, seconds > 0.0 ? static_cast<double>(done) / rate / seconds : 0.0,
             static_cast<double>(peakResidentBytes()) / 1e6);
-    return saveState(*plugin, o);
+    return completeOutputs(*plugin, stateFile, &output);
 }
 } // namespace velmohost

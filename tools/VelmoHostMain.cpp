@@ -4,6 +4,7 @@
 #include "tools/AudioFile.h"
 #include "tools/CommandLine.h"
 #include "tools/HostCommands.h"
+#include "tools/StopSignals.h"
 
 #include "resources/VelmoIdentity.h"
 
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 using namespace velmohost;
 
@@ -36,6 +39,9 @@ bool parseWhole(const std::string& text, long low, long high, long& value)
     value = static_cast<long>(d);
     return true;
 }
+
+// The range of --seconds.
+constexpr double shortestSeconds = 0.001, longestSeconds = 86400.0;
 
 std::string quoted(const std::string& text)
 {
@@ -163,15 +169,15 @@ std::vector<cli::Option> optionTable(HostOptions& o)
             wholeInto("--rate", 1000, 768000, o.rate, "the rate is a whole number of hertz from 1000 to 768000")},
         {"", "--block", "N", "frames per block handed to the plug-in, 1 to 65536 (default 512)", false,
             wholeInto("--block", 1, 65536, o.block, "the block size is a whole number from 1 to 65536")},
-        {"", "--seconds", "S", "the length of the generated signal in seconds (default 4)", false,
+        {"", "--seconds", "S", "the length of the generated signal in seconds, 0.001 to 86400 (default 4)", false,
             [&o, number](const std::string& v, std::string& e)
             {
                 double s = 0.0;
                 if (!number("--seconds", v, s, e))
                     return false;
-                if (s < 0.0)
+                if (!(s >= shortestSeconds && s <= longestSeconds))
                 {
-                    e = "--seconds " + v + ": a length is not negative";
+                    e = "--seconds " + v + ": a length is from 0.001 to 86400 seconds (a day)";
                     return false;
                 }
                 o.seconds = s;
@@ -203,12 +209,17 @@ std::vector<cli::Option> optionTable(HostOptions& o)
 
 int runState(const std::string& pluginPath, const HostOptions& o)
 {
+    if (const int status = checkOutputs({pluginPath}, o))
+        return status;
+    OutputFile stateFile;
+    if (const int status = openOutput(stateFile, o.saveState))
+        return status;
     auto plugin = loadPlugin(pluginPath, o);
     if (!plugin)
         return runError;
     if (const int status = applySettings(*plugin, o))
         return status;
-    if (const int status = saveState(*plugin, o))
+    if (const int status = completeOutputs(*plugin, stateFile))
         return status;
     std::printf("parameters:\n");
     printParameters(*plugin);
@@ -280,9 +291,32 @@ int main(int argc, char** argv)
     tool.version = VelmoIdentity::versionText;
     tool.description = "a small VST 2.4 host for trying a plug-in out";
     tool.notes = "PLUGIN is the plug-in library: Velmo.so on Linux, Velmo.dll on Windows.\n"
-                 "Exit status: 0 done, 1 failed (a file or the plug-in), 2 bad command line.";
+                 "Exit status: 0 done, 1 failed (a file or the plug-in), 2 bad command line,\n"
+                 "130 or 143 stopped by Ctrl-C (SIGINT) or SIGTERM.";
     tool.options = optionTable(options);
     tool.commands = commandTable(options);
     watchStopSignals();
-    return cli::run(tool, argc, argv);
+
+    // Whatever a command throws ends it with a message, not an abort.
+    int status = runError;
+    try
+    {
+        status = cli::run(tool, argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        status = report(runError, "out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        status = report(runError, e.what());
+    }
+    catch (...)
+    {
+        status = report(runError, "failed with an unknown exception");
+    }
+    // A command that did not look for the stop and ended within its grace.
+    if (stopPending() && status == 0)
+        status = report(stopStatus(), "interrupted");
+    return status;
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace
 {
 namespace fs = std::filesystem;
 using velmohost::Audio;
+using velmohost::extensionOf;
 
 struct Result
 {
@@ -102,6 +104,25 @@ protected:
         std::ofstream(file(name), std::ios::binary) << bytes;
     }
 
+    // Every entry of the folder: a file with its size and time of change, a
+    // link with its target.
+    std::map<std::string, std::string> listing() const
+    {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        {
+            const std::string name = entry.path().lexically_relative(dir.path()).string();
+            if (entry.is_symlink())
+                entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+            else if (entry.is_regular_file())
+                entries[name] = std::to_string(entry.file_size()) + " bytes, changed at " +
+                                std::to_string(entry.last_write_time().time_since_epoch().count());
+            else
+                entries[name] = "folder";
+        }
+        return entries;
+    }
+
     testsupport::TemporaryDirectory dir{"velmo-host-test"};
 };
 
@@ -169,78 +190,142 @@ TEST_F(HostCommand, HelpListsEveryCommandEveryOptionAndAnExample)
     EXPECT_EQ(version.output.rfind("velmo-host 1.", 0), 0u) << version.output;
 }
 
-TEST_F(HostCommand, BadCommandLinesAreRefusedWithStatus2AndSayWhatIsWrong)
+// Each bad command line or file ends with its status (2: the command line,
+// 1: at run time) and a message that says what is wrong, and writes nothing:
+// no file in the folder is made, changed or removed, also where an output
+// names an input or another output through "..", a link or a hard link.
+TEST_F(HostCommand, BadCommandLinesEndWithTheirStatusAndMessageAndWriteNothing)
 {
     const std::string in = writeInput("in.wav", "16");
     const std::string out = file("out.wav");
-    const std::pair<std::string, std::vector<std::string>> cases[] = {
-        {"", {"no command given", "info, render, state, editor and bench"}},
-        {"frobnicate " + plugin, {"unknown command frobnicate", "info, render, state, editor and bench"}},
-        {"-p Gain=0.5 render " + plugin, {"the command comes first"}},
-        {"render", {"render needs PLUGIN"}},
-        {"render " + plugin + " extra", {"unexpected argument extra"}},
-        {"render " + plugin + " --frobnicate", {"unknown option --frobnicate"}},
-        {"render " + plugin + " --play", {"render does not take --play"}},
-        {"state " + plugin + " --bypass", {"state does not take --bypass"}},
-        {"render " + plugin + " --block 0", {"--block 0", "1 to 65536"}},
-        {"render " + plugin + " --block 1.5", {"--block 1.5", "whole number"}},
-        {"render " + plugin + " --block", {"--block needs a value"}},
-        {"render " + plugin + " --rate fast", {"--rate fast", "whole number of hertz"}},
-        {"render " + plugin + " --rate 48000 --rate 44100", {"--rate is given twice"}},
-        {"render " + plugin + " --seconds -1", {"--seconds -1", "not negative"}},
-        {"render " + plugin + " --bypass=yes", {"--bypass takes no value"}},
+    writeInput("three.wav", "16", 44100.0, 3);
+    writeBytes("in.chunk", chunk("<Velmo_SETTINGS Gain=\"0.3\"/>"));
+    writeBytes("previous.opus", "the render before");
+    fs::create_directory(file("sub"));
+    const std::string up = file("sub") + "/../";
+    // The plug-in as an output: a copy of it, which it must not overwrite.
+    const std::string pluginCopy = file("copy" + fs::path(plugin).extension().string());
+    fs::copy_file(plugin, pluginCopy);
+    // A state file far larger than a chunk, without its bytes on disk.
+    writeBytes("large.chunk", "");
+    fs::resize_file(file("large.chunk"), 17u << 20);
+
+    struct Case
+    {
+        int status;
+        std::string arguments;
+        std::vector<std::string> fragments;
+    };
+    std::vector<Case> cases = {
+        {2, "", {"no command given", "info, render, state, editor and bench"}},
+        {2, "frobnicate " + plugin, {"unknown command frobnicate", "info, render, state, editor and bench"}},
+        {2, "-p Gain=0.5 render " + plugin, {"the command comes first"}},
+        {2, "render", {"render needs PLUGIN"}},
+        {2, "render " + plugin + " extra", {"unexpected argument extra"}},
+        {2, "render " + plugin + " --frobnicate", {"unknown option --frobnicate"}},
+        {2, "render " + plugin + " --play", {"render does not take --play"}},
+        {2, "state " + plugin + " --bypass", {"state does not take --bypass"}},
+        {2, "render " + plugin + " --block 0", {"--block 0", "1 to 65536"}},
+        {2, "render " + plugin + " --block 1.5", {"--block 1.5", "whole number"}},
+        {2, "render " + plugin + " --block", {"--block needs a value"}},
+        {2, "render " + plugin + " --rate fast", {"--rate fast", "whole number of hertz"}},
+        {2, "render " + plugin + " --rate 48000 --rate 44100", {"--rate is given twice"}},
+        {2, "render " + plugin + " --bypass=yes", {"--bypass takes no value"}},
+        // Lengths: from a thousandth of a second to a day; bench's as its memory allows.
+        {2, "render " + plugin + " -o " + out + " --seconds -1", {"--seconds -1", "from 0.001 to 86400 seconds"}},
+        {2, "render " + plugin + " -o " + out + " --seconds 0", {"--seconds 0", "from 0.001 to 86400 seconds"}},
+        {2, "render " + plugin + " -o " + out + " --seconds 1e300", {"--seconds 1e300", "from 0.001 to 86400"}},
+        {2, "render " + plugin + " -o " + out + " --seconds nan", {"\"nan\" is not a number"}},
+        {2, "bench " + plugin + " --seconds 0", {"--seconds 0", "from 0.001 to 86400 seconds"}},
+        {2, "bench " + plugin + " --seconds 1e9", {"--seconds 1e9", "from 0.001 to 86400 seconds"}},
+        {2, "bench " + plugin + " --seconds 86400", {"bench holds its signal in memory, at most 380 s at 44100 Hz"}},
+        {2, "editor " + plugin + " --seconds 0", {"--seconds 0", "from 0.001 to 86400 seconds"}},
         // Parameter values: numbers from 0 to 1, named in the message.
-        {"render " + plugin + " -p Punch", {"-p Punch", "NAME=VALUE"}},
-        {"render " + plugin + " -p Gain=abc",
+        {2, "render " + plugin + " -p Punch", {"-p Punch", "NAME=VALUE"}},
+        {2, "render " + plugin + " -p Gain=abc",
             {"-p Gain=abc", "\"abc\" is not a number", "Gain takes a number from 0 to 1"}},
-        {"render " + plugin + " -p Punch=nan", {"-p Punch=nan", "\"nan\" is not a number"}},
-        {"render " + plugin + " -p Punch=inf", {"-p Punch=inf", "\"inf\" is not a number"}},
-        {"render " + plugin + " -p Gain=5", {"-p Gain=5", "5 is outside 0 to 1"}},
-        {"render " + plugin + " -p Gain=-1", {"-p Gain=-1", "-1 is outside 0 to 1"}},
-        {"render " + plugin + " -p Gain=0.5x", {"\"0.5x\" is not a number"}},
-        {"state " + plugin + " -p Volume=0.5",
+        {2, "render " + plugin + " -p Punch=nan", {"-p Punch=nan", "\"nan\" is not a number"}},
+        {2, "render " + plugin + " -p Punch=inf", {"-p Punch=inf", "\"inf\" is not a number"}},
+        {2, "render " + plugin + " -p Gain=5", {"-p Gain=5", "5 is outside 0 to 1"}},
+        {2, "render " + plugin + " -p Gain=-1", {"-p Gain=-1", "-1 is outside 0 to 1"}},
+        {2, "render " + plugin + " -p Gain=0.5x", {"\"0.5x\" is not a number"}},
+        {2, "state " + plugin + " -p Volume=0.5",
             {"no parameter \"Volume\"", "Gain, Punch and Color (or their numbers 0 to 2)"}},
-        {"state " + plugin + " -p 3=0.5", {"no parameter \"3\""}},
+        {2, "state " + plugin + " -p 3=0.5", {"no parameter \"3\""}},
         // Output formats: by extension, among those the library writes.
-        {"render " + plugin + " -o " + file("x.mp4"), {"cannot write .mp4 files", "the audio library writes", ".wav"}},
-        {"render " + plugin + " -o " + file("noextension"), {"has no extension", ".aiff"}},
-        {"render " + plugin + " -o " + out + " --format 12", {"--format 12: no such sample format", "16, 24"}},
-        {"render " + plugin + " -o " + file("x.voc") + " --format float",
+        {2, "render " + plugin + " -o " + file("x.mp4"),
+            {"cannot write .mp4 files", "the audio library writes", ".wav"}},
+        {2, "render " + plugin + " -o " + file("noextension"), {"has no extension", ".aiff"}},
+        {2, "render " + plugin + " -o " + out + " --format 12", {"--format 12: no such sample format", "16, 24"}},
+        {2, "render " + plugin + " -o " + file("x.voc") + " --format float",
             {".voc files cannot hold 32-bit float", "16"}},
         // Sample rates: a file renders at its own.
-        {"render " + plugin + " -i " + in + " -o " + out + " --rate 48000",
+        {2, "render " + plugin + " -i " + in + " -o " + out + " --rate 48000",
             {"--rate 48000 does not match", "44100 Hz"}},
-        {"render " + plugin + " -i " + in + " -o " + out + " --seconds 2", {"--seconds", "does not apply to -i"}},
-        {"render " + plugin + " -i " + in + " -o " + in, {"is the input file"}},
+        {2, "render " + plugin + " -i " + in + " -o " + out + " --seconds 2", {"--seconds", "does not apply to -i"}},
+        // No output is an input or another output, whatever the path.
+        {2, "render " + plugin + " -i " + in + " -o " + in, {"-o " + in + " is the same file as -i " + in}},
+        {2, "render " + plugin + " -i " + in + " -o " + up + "in.wav", {"is the same file as -i " + in}},
+        {2, "render " + plugin + " -i " + in + " -o " + out + " --save-state " + in,
+            {"--save-state " + in + " is the same file as -i " + in, "name another"}},
+        {2, "render " + plugin + " -i " + in + " -o " + out + " --save-state " + up + "out.wav",
+            {"--save-state " + up + "out.wav is the same file as -o " + out}},
+        {2,
+            "render " + plugin + " -o " + out + " --load-state " + file("in.chunk") + " --save-state " + up +
+                "in.chunk",
+            {"is the same file as --load-state"}},
+        {2, "state " + plugin + " --load-state " + file("in.chunk") + " --save-state " + file("in.chunk"),
+            {"--save-state " + file("in.chunk") + " is the same file as --load-state"}},
+        {2, "state " + pluginCopy + " --save-state " + pluginCopy, {"is the same file as the plug-in " + pluginCopy}},
+        {2, "state " + plugin + " --save-state " + file("sub"), {"--save-state " + file("sub") + " is a folder"}},
+        // At run time: the plug-in, the input, the folder of the output, the state file.
+        {1, "info " + file("nothing.so"), {"cannot load"}},
+        {1, "render " + file("nothing.so") + " -o " + out, {"cannot load"}},
+        {1, "render " + plugin + " -i " + file("nothing.wav") + " -o " + out, {"cannot read"}},
+        {1, "render " + plugin + " -i " + file("three.wav") + " -o " + out, {"has 3 channels"}},
+        {1, "render " + plugin + " -o " + file("no/such/folder/o.wav"), {"cannot write"}},
+        {1, "render " + plugin + " -o " + out + " --save-state " + file("no/such/folder/o.chunk"), {"cannot write"}},
+        {1, "state " + plugin + " --load-state " + file("nothing.chunk"), {"cannot read the state file"}},
+        {1, "state " + plugin + " --load-state " + file("sub"), {file("sub") + " is a folder, not a state file"}},
+        {1, "render " + plugin + " -o " + out + " --load-state " + file("large.chunk"),
+            {"large.chunk holds 17825792 bytes; a state file holds at most 16777216 bytes"}},
     };
-    for (const auto& [arguments, fragments] : cases)
+    // What this system and this build's library offer.
+    std::error_code error;
+    fs::create_symlink(in, file("link.wav"), error);
+    if (!error)
     {
-        const Result r = run(arguments);
-        EXPECT_EQ(r.status, 2) << arguments << "\n" << r.output;
-        EXPECT_TRUE(contains(r.output, "velmo-host: ")) << arguments;
-        for (const std::string& f : fragments)
-            EXPECT_TRUE(contains(r.output, f)) << arguments << ": " << f << "\n" << r.output;
+        cases.push_back({2, "render " + plugin + " -i " + in + " -o " + file("link.wav"), {"is the same file as -i"}});
+        cases.push_back({2, "state " + plugin + " --save-state " + file("link.wav") + " --load-state " + in,
+            {"is the same file as --load-state"}});
     }
-    EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(read(in).frames(), 22050);
-}
+    fs::create_hard_link(in, file("hard.wav"), error);
+    if (!error)
+        cases.push_back({2, "render " + plugin + " -i " + in + " -o " + file("hard.wav"), {"is the same file as -i"}});
+    if (fs::exists("/dev/zero"))
+        cases.push_back({1, "state " + plugin + " --load-state /dev/zero", {"does not start with \"VC2!\""}});
+    if (writable("opus"))
+        cases.push_back({2, "render " + plugin + " -i " + in + " -o " + file("previous.opus"),
+            {".opus files cannot hold 2 channels at 44100 Hz", "Opus only supports sample rates of 8000"}});
+    if (writable("mp3"))
+        cases.push_back({2, "render " + plugin + " --rate 96000 -o " + file("x.mp3"),
+            {".mp3 files cannot hold 2 channels at 96000 Hz", "44100, and 48000"}});
+    if (writable("ogg"))
+        cases.push_back({2, "render " + plugin + " --rate 384000 -o " + file("x.ogg"),
+            {".ogg files cannot hold 2 channels at 384000 Hz: its encoder takes no samples at this rate"}});
+    if (writable("flac"))
+        cases.push_back({2, "render " + plugin + " --rate 768000 -o " + file("x.flac") + " --format 24",
+            {"--format 24: .flac files cannot hold 2 channels at 768000 Hz"}});
 
-TEST_F(HostCommand, FailuresAtRunTimeExitWith1)
-{
-    writeInput("three.wav", "16", 44100.0, 3);
-    const std::pair<std::string, std::string> cases[] = {
-        {"info " + file("nothing.so"), "cannot load"},
-        {"render " + plugin + " -i " + file("nothing.wav") + " -o " + file("o.wav"), "cannot read"},
-        {"render " + plugin + " -i " + file("three.wav") + " -o " + file("o.wav"), "has 3 channels"},
-        {"render " + plugin + " -o " + file("no/such/folder/o.wav"), "cannot write"},
-        {"state " + plugin + " --load-state " + file("nothing.chunk"), "cannot read the state file"},
-    };
-    for (const auto& [arguments, fragment] : cases)
+    for (const Case& c : cases)
     {
-        const Result r = run(arguments);
-        EXPECT_EQ(r.status, 1) << arguments << "\n" << r.output;
-        EXPECT_TRUE(contains(r.output, "velmo-host: ")) << arguments;
-        EXPECT_TRUE(contains(r.output, fragment)) << arguments << "\n" << r.output;
+        const auto before = listing();
+        const Result r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+        EXPECT_TRUE(contains(r.output, "velmo-host: ")) << c.arguments;
+        for (const std::string& f : c.fragments)
+            EXPECT_TRUE(contains(r.output, f)) << c.arguments << ": " << f << "\n" << r.output;
+        EXPECT_EQ(listing(), before) << c.arguments;
     }
 }
 
@@ -345,6 +430,74 @@ TEST_F(HostCommand, FormatsRoundTripThroughTheAudioLibrary)
 // Float WAV files carry the format chunk that non-PCM formats need: 18
 // bytes, ending in an extension size of 0, then a fact chunk. Samples pass
 // bit for bit.
+// Inputs in any format the library reads render into the outputs asked for:
+// samples the output cannot hold become the nearest it can, which render
+// names. An output takes the place of the file that was there, through a
+// link too, keeping its permissions, with no temporary file left.
+TEST_F(HostCommand, AnyInputRendersAndOutputsTakeThePlaceOfWhatWasThere)
+{
+    struct FileCase
+    {
+        std::string input; // made by the library, in the codec its extension names
+        double rate;
+        std::string output;
+        std::string format; // of the output
+        std::string note;   // empty: none
+    };
+    const FileCase cases[] = {
+        {"song.mp3", 44100.0, "song-velmo.wav", "WAV (Microsoft), 32 bit float",
+            ".wav files cannot hold the input's MPEG Layer III samples"},
+        {"song.mp3", 44100.0, "again.mp3", "MPEG-1/2 Audio, MPEG Layer III", ""},
+        {"song.ogg", 44100.0, "song.flac", "FLAC (Free Lossless Audio Codec), Signed 24 bit PCM",
+            ".flac files cannot hold the input's Vorbis samples"},
+        {"song.opus", 48000.0, "song.aiff", "AIFF (Apple/SGI), 32 bit float",
+            ".aiff files cannot hold the input's Opus samples"},
+    };
+    int tried = 0;
+    for (const FileCase& c : cases)
+    {
+        if (!writable(extensionOf(c.input)) || !writable(extensionOf(c.output)))
+            continue;
+        ++tried;
+        if (!fs::exists(file(c.input)))
+            writeInput(c.input, "", c.rate);
+        const Result r = run("render " + plugin + " -i " + file(c.input) + " -o " + file(c.output));
+        ASSERT_EQ(r.status, 0) << c.input << " to " << c.output << "\n" << r.output;
+        EXPECT_EQ(formatOf(file(c.output)).describe(), c.format) << c.output;
+        EXPECT_EQ(contains(r.output, "cannot hold the input's"), !c.note.empty()) << r.output;
+        EXPECT_TRUE(c.note.empty() || contains(r.output, c.note)) << r.output;
+        EXPECT_NEAR(read(file(c.output)).frames(), read(file(c.input)).frames(), 2048) << c.output;
+    }
+    EXPECT_TRUE(tried == 0 || tried == 4) << "the library writes some of MP3, Vorbis, Opus and FLAC";
+
+    // Files that were there: the render and the state replace them whole.
+    const std::string in = writeInput("in.wav", "16");
+    writeBytes("old.wav", "the render before");
+    writeBytes("old.chunk", "the state before");
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(file("old.wav"), mode);
+    const fs::perms permissions = fs::status(file("old.wav")).permissions();
+    Result r = run("render " + plugin + " -i " + in + " -o " + file("old.wav") + " --save-state " + file("old.chunk"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read(file("old.wav")).frames(), 22050);
+    EXPECT_EQ(fs::status(file("old.wav")).permissions(), permissions);
+    EXPECT_EQ(bytesOf(file("old.chunk")).substr(0, 4), "VC2!");
+
+    std::error_code error;
+    writeBytes("target.wav", "the render before");
+    fs::create_symlink("target.wav", file("link.wav"), error);
+    if (!error)
+    {
+        r = run("render " + plugin + " -i " + in + " -o " + file("link.wav") + " --bypass");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(fs::is_symlink(file("link.wav")));
+        EXPECT_EQ(read(file("target.wav")).channels, read(in).channels);
+    }
+
+    for (const auto& [name, entry] : listing())
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name << " is left";
+}
+
 TEST_F(HostCommand, FloatWavFilesHaveAFullFormatChunkAndKeepEveryBit)
 {
     const Result r = run("render " + plugin + " --seconds 0.25 -o " + file("float.wav"));
@@ -431,6 +584,9 @@ TEST_F(HostCommand, StateFilesThatAreNotVelmoChunksOrThatThePluginRejectsFail)
         {chunk("<Velmo_SETTINGS/>"), "the plug-in rejected the state"},
         {chunk("<Velmo_SETTINGS Gain=\"0.3\" Punch=\"2\"/>"),
             "sets Punch to 2; parameter values are numbers from 0 to 1"},
+        {chunk("<Velmo_SETTINGS Gain=\"loud\"/>"),
+            "sets Gain to \"loud\", which is not a number; parameter values are numbers from 0 to 1"},
+        {chunk("<Velmo_SETTINGS Gain=\"0.5\" Punch=\"0.5dB\"/>"), "sets Punch to \"0.5dB\", which is not a number"},
     };
     int n = 0;
     for (const auto& [bytes, fragment] : cases)
