@@ -107,14 +107,16 @@ int runEditor(const std::string& pluginPath, const HostOptions& o)
     }
 
     // A signal is one of the ways the editor ends: it closes as it does
-    // when the window is closed.
-    if (stopRequested())
+    // when the window is closed, and the status says what ended it.
+    const bool stopped = stopRequested();
+    if (stopped)
         takeStop();
     plugin->closeEditor();
     stopPlaying();
     std::printf("editor closed\n");
     std::printf("parameters:\n");
     printParameters(*plugin);
-    return completeOutputs(*plugin, stateFile);
+    const int status = completeOutputs(*plugin, stateFile);
+    return status == 0 && stopped ? stopStatus() : status;
 }
 } // namespace velmohost

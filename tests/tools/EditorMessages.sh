@@ -46,7 +46,9 @@ painted() {
 until_true "the editor did not paint itself" painted
 
 kill -TERM "$hostpid"
-wait "$hostpid" || fail "velmo-host editor failed"
+status=0
+wait "$hostpid" || status=$?
+[ "$status" = 143 ] || fail "velmo-host editor ended with status $status, not 143"
 hostpid=""
 grep -q '^editor closed' "$work/host.log" || fail "the editor was not closed"
 if grep -q 'X error' "$work/host.log"; then

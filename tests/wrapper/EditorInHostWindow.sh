@@ -175,14 +175,19 @@ until [ -s "$work/browser.log" ] || [ "$SECONDS" -ge "$end" ]; do
 done
 grep -qx "https://www.tallowick.com/velmo" "$work/browser.log" || fail "the browser was not asked for the web site"
 
-# Closing: the host closes the editor and the plug-in, and ends normally.
-# (Signals do not reach a Windows program: its window is closed with Alt+F4.)
+# Closing: the host closes the editor and the plug-in, and ends normally, or
+# with SIGTERM's status when that ended it. (Signals do not reach a Windows
+# program: its window is closed with Alt+F4.)
+expected=0
 if [ -z "$runner" ]; then
     kill -TERM "$hostpid"
+    expected=143
 else
     xdotool key --window "$window" alt+F4 2>/dev/null
 fi
-wait "$hostpid" || fail "velmo-host ended with an error"
+status=0
+wait "$hostpid" || status=$?
+[ "$status" = "$expected" ] || fail "velmo-host ended with status $status, not $expected"
 hostpid=""
 grep -q "^editor closed" "$work/host.log" || fail "the editor was not closed"
 [ "$(grep -c '^automate' "$work/host.log")" = "$before" ] || fail "the link button changed a parameter"
