@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 using namespace PluginTest;
@@ -61,18 +62,8 @@ protected:
 
 TEST_F(EditorLifecycle, OpensAgainAndAgainWhileAudioAndParametersRun)
 {
+    std::optional<AudioThread> audio(std::in_place, *plugin);
     std::atomic<bool> running{true};
-    std::thread audio(
-        [&]
-        {
-            const auto in = programme(2, 256);
-            while (running.load())
-            {
-                render(*plugin, in);
-                // The host's log of its callbacks (one per block) would count as growth.
-                plugin->calls().clear();
-            }
-        });
     std::thread automation(
         [&]
         {
@@ -89,7 +80,7 @@ TEST_F(EditorLifecycle, OpensAgainAndAgainWhileAudioAndParametersRun)
     const long grown = residentKilobytes() - before;
 
     running = false;
-    audio.join();
+    audio.reset();
     automation.join();
 
     // One editor holds some 20 MB of decoded images: a leaked editor per

@@ -147,25 +147,12 @@ TEST_F(EditorThreads, EditorDrivenFromAnotherThreadThanTheCreatorsWhileAudioRuns
     ASSERT_TRUE(plugin);
     plugin->setMains(true);
 
-    std::atomic<bool> running{true};
-    std::thread audio(
-        [&]
-        {
-            const auto in = programme(2, 256);
-            while (running.load())
-            {
-                render(*plugin, in);
-                plugin->calls().clear();
-            }
-        });
+    const AudioThread audio(*plugin);
 
     // The creating thread waits and pumps nothing meanwhile.
     std::thread([&] { openSizeAndClose(*plugin); }).join();
     // And back on the creating thread.
     openSizeAndClose(*plugin);
-
-    running = false;
-    audio.join();
 }
 
 namespace

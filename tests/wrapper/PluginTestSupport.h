@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace PluginTest
@@ -81,4 +83,37 @@ inline std::vector<std::vector<float>> render(Plugin& plugin, const std::vector<
         static_cast<long>(in[0].size()));
     return out;
 }
+// A host's audio thread: runs a signal through the instance, block after
+// block, until it goes. The host's log of its callbacks (a call per block)
+// is cleared as it goes, so that it does not grow.
+class AudioThread
+{
+public:
+    explicit AudioThread(Plugin& plugin)
+        : thread(
+              [this, &plugin]
+              {
+                  const auto in = programme(2, 256);
+                  while (running.load())
+                  {
+                      render(plugin, in);
+                      plugin.calls().clear();
+                  }
+              })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+private:
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
 } // namespace PluginTest
