@@ -2,7 +2,10 @@
 #include "wrapper/MessageThread.h"
 #include "wrapper/MessageThreadPlatform.h"
 
+#include <algorithm>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,27 +27,68 @@ struct DeferredCalls
     }
 };
 
-// Set on whichever thread runs GUI work for a host thread, for that time.
-thread_local DeferredCalls* deferring = nullptr;
+// The calls deferred by the GUI work that each thread is running. Not a
+// thread_local: the library may be unloaded while the threads that ran GUI
+// work live on, and the sanitizers' leak check trips over the thread storage
+// that unloading leaves behind.
+class DeferringThreads
+{
+public:
+    static DeferringThreads& instance()
+    {
+        static DeferringThreads threads;
+        return threads;
+    }
 
+    DeferredCalls* find()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : entries)
+            if (entry.thread == std::this_thread::get_id())
+                return entry.calls;
+        return nullptr;
+    }
+
+    void add(DeferredCalls& calls)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        entries.push_back({std::this_thread::get_id(), &calls});
+    }
+
+    void remove()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        entries.erase(std::find_if(
+            entries.begin(), entries.end(), [](const Entry& e) { return e.thread == std::this_thread::get_id(); }));
+    }
+
+private:
+    struct Entry
+    {
+        std::thread::id thread;
+        DeferredCalls* calls;
+    };
+
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+// Defers the host calls made on this thread while it lives.
 class Deferring
 {
 public:
-    explicit Deferring(DeferredCalls& calls) : previous(std::exchange(deferring, &calls)) {}
-    ~Deferring() { deferring = previous; }
+    explicit Deferring(DeferredCalls& calls) { DeferringThreads::instance().add(calls); }
+    ~Deferring() { DeferringThreads::instance().remove(); }
 
     Deferring(const Deferring&) = delete;
     Deferring& operator=(const Deferring&) = delete;
-
-private:
-    DeferredCalls* previous;
 };
 
 bool run(const std::function<void()>& fn, bool mayMoveHere)
 {
     // GUI work within GUI work (a host call leading back in is made only
     // after the work is over, so this is the work's own nesting).
-    if (deferring != nullptr)
+    if (DeferringThreads::instance().find() != nullptr)
     {
         fn();
         return true;
@@ -88,7 +132,7 @@ bool runBesideGui(const std::function<void()>& fn)
 
 void toHost(const std::function<void()>& call)
 {
-    if (deferring != nullptr)
+    if (auto* deferring = DeferringThreads::instance().find())
         deferring->calls.push_back(call);
     else if (!Platform::isPluginThread())
         call();
