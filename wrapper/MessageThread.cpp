@@ -2,9 +2,9 @@
 #include "wrapper/MessageThread.h"
 #include "wrapper/MessageThreadPlatform.h"
 
-#include <algorithm>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,68 +27,73 @@ struct DeferredCalls
     }
 };
 
-// The calls deferred by the GUI work that each thread is running. Not a
-// thread_local: the library may be unloaded while the threads that ran GUI
-// work live on, and the sanitizers' leak check trips over the thread storage
-// that unloading leaves behind.
-class DeferringThreads
-{
-public:
-    static DeferringThreads& instance()
-    {
-        static DeferringThreads threads;
-        return threads;
-    }
-
-    DeferredCalls* find()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& entry : entries)
-            if (entry.thread == std::this_thread::get_id())
-                return entry.calls;
-        return nullptr;
-    }
-
-    void add(DeferredCalls& calls)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        entries.push_back({std::this_thread::get_id(), &calls});
-    }
-
-    void remove()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        entries.erase(std::find_if(
-            entries.begin(), entries.end(), [](const Entry& e) { return e.thread == std::this_thread::get_id(); }));
-    }
-
-private:
-    struct Entry
-    {
-        std::thread::id thread;
-        DeferredCalls* calls;
-    };
-
-    std::mutex mutex;
-    std::vector<Entry> entries;
-};
-
-// Defers the host calls made on this thread while it lives.
+// The host calls deferred by the GUI work a thread is running, found by
+// thread. Each one is a node on that thread's stack, in a list that needs
+// no heap and is never destroyed: a host may close instances from its
+// static destructors, after the library's own are gone. (Not a thread_local:
+// the library may be unloaded while threads that ran GUI work live on, and
+// the sanitizers' leak check trips over the thread storage left behind.)
 class Deferring
 {
 public:
-    explicit Deferring(DeferredCalls& calls) { DeferringThreads::instance().add(calls); }
-    ~Deferring() { DeferringThreads::instance().remove(); }
+    explicit Deferring(DeferredCalls& c) : calls(c)
+    {
+        auto& l = list();
+        const std::lock_guard<std::mutex> lock(l.mutex);
+        next = l.head;
+        l.head = this;
+    }
+
+    ~Deferring()
+    {
+        auto& l = list();
+        const std::lock_guard<std::mutex> lock(l.mutex);
+        for (Deferring** p = &l.head; *p != nullptr; p = &(*p)->next)
+            if (*p == this)
+            {
+                *p = next;
+                break;
+            }
+    }
 
     Deferring(const Deferring&) = delete;
     Deferring& operator=(const Deferring&) = delete;
+
+    // The calls that the calling thread's GUI work defers, or null.
+    static DeferredCalls* ofThisThread()
+    {
+        auto& l = list();
+        const std::lock_guard<std::mutex> lock(l.mutex);
+        for (const Deferring* d = l.head; d != nullptr; d = d->next)
+            if (d->thread == std::this_thread::get_id())
+                return &d->calls;
+        return nullptr;
+    }
+
+private:
+    struct List
+    {
+        std::mutex mutex;
+        Deferring* head = nullptr;
+    };
+
+    static List& list()
+    {
+        alignas(List) static unsigned char storage[sizeof(List)];
+        static List* const l = new (storage) List();
+        return *l;
+    }
+
+    const std::thread::id thread = std::this_thread::get_id();
+    DeferredCalls& calls;
+    Deferring* next = nullptr;
 };
 
 bool run(const std::function<void()>& fn, bool mayMoveHere)
 {
     // GUI work within GUI work (a host call leading back in is made only
     // after the work is over, so this is the work's own nesting).
-    if (DeferringThreads::instance().find() != nullptr)
+    if (Deferring::ofThisThread() != nullptr)
     {
         fn();
         return true;
@@ -132,7 +137,7 @@ bool runBesideGui(const std::function<void()>& fn)
 
 void toHost(const std::function<void()>& call)
 {
-    if (auto* deferring = DeferringThreads::instance().find())
+    if (auto* deferring = Deferring::ofThisThread())
         deferring->calls.push_back(call);
     else if (!Platform::isPluginThread())
         call();

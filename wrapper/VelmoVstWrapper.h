@@ -128,7 +128,7 @@ private:
     // inputs itself; else null.
     VelmoAudioProcessor* const velmoProcessor;
 
-    // Message thread only.
+    // GUI work only.
     std::unique_ptr<juce::AudioProcessorEditor> editorComponent;
     std::unique_ptr<HousekeepingTimer> housekeepingTimer;
 
