@@ -430,7 +430,11 @@ void VelmoAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 
 void VelmoAudioProcessor::takeOverChanges() noexcept
 {
-    if (Prepared* next = pendingPrepare.exchange(nullptr, std::memory_order_acquire))
+    // (A plain load first: most blocks find nothing to take over.)
+    Prepared* next = nullptr;
+    if (pendingPrepare.load(relaxed) != nullptr)
+        next = pendingPrepare.exchange(nullptr, std::memory_order_acquire);
+    if (next != nullptr)
     {
         // Swaps and copies only: what this block replaces stays in next.
         shelf.shelfParams = next->shelf.shelfParams;

@@ -27,6 +27,20 @@ bool hasChunkMagic(const std::vector<std::uint8_t>& chunk)
     return chunk.size() >= 4 && std::memcmp(chunk.data(), chunkMagic, 4) == 0;
 }
 
+// The length field of a chunk of at least 8 bytes.
+std::int32_t lengthField(const std::vector<std::uint8_t>& chunk)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(chunk[4]) | static_cast<std::uint32_t>(chunk[5]) << 8 |
+                                     static_cast<std::uint32_t>(chunk[6]) << 16 |
+                                     static_cast<std::uint32_t>(chunk[7]) << 24);
+}
+
+// The text of a chunk whose length field lies within it.
+std::string chunkText(const std::vector<std::uint8_t>& chunk)
+{
+    return std::string(chunk.begin() + 8, chunk.begin() + 8 + lengthField(chunk));
+}
+
 // Reads a state file into bytes; empty when it did, else what is wrong. A
 // folder, a file larger than largestStateFile and, when velmoChunk asks for
 // Velmo's frame, one without its magic are refused before the rest is read.
@@ -96,10 +110,7 @@ bool isDecimalNumber(const std::string& text)
 // here (entities, unusual XML) is left to the plug-in.
 std::string nonNumericValue(const std::vector<std::uint8_t>& chunk, int count)
 {
-    const std::uint32_t length = static_cast<std::uint32_t>(chunk[4]) | static_cast<std::uint32_t>(chunk[5]) << 8 |
-                                 static_cast<std::uint32_t>(chunk[6]) << 16 |
-                                 static_cast<std::uint32_t>(chunk[7]) << 24;
-    const std::string text(chunk.begin() + 8, chunk.begin() + 8 + length);
+    const std::string text = chunkText(chunk);
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t at = text.find('<');
     if (at == std::string::npos || text.compare(at, 2, "<?") == 0 || text.compare(at, 2, "<!") == 0)
@@ -137,13 +148,11 @@ std::string chunkFrameProblem(const std::vector<std::uint8_t>& chunk)
         return "it does not start with \"VC2!\"";
     if (chunk.size() < 9)
         return "it ends after " + std::to_string(chunk.size()) + " bytes";
-    const auto length = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(chunk[4]) | static_cast<std::uint32_t>(chunk[5]) << 8 |
-        static_cast<std::uint32_t>(chunk[6]) << 16 | static_cast<std::uint32_t>(chunk[7]) << 24);
+    const std::int32_t length = lengthField(chunk);
     if (length <= 0 || static_cast<std::size_t>(length) > chunk.size() - 8)
         return "its length field says " + std::to_string(length) + " bytes of text where the file holds " +
                std::to_string(chunk.size() - 8);
-    std::string text(chunk.begin() + 8, chunk.begin() + 8 + length);
+    const std::string text = chunkText(chunk);
     const auto first = text.find_first_not_of(" \t\r\n");
     const auto last = text.find_last_not_of(" \t\r\n");
     if (text.find('\0') != std::string::npos || first == std::string::npos || text[first] != '<' || text[last] != '>')

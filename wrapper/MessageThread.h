@@ -67,7 +67,4 @@ void toHost(const std::function<void()>& call);
 
 // How long work handed to another thread's editor is waited for.
 constexpr int handOverTimeoutMs = 2000;
-
-// Number of References alive (for diagnostics and tests).
-int numReferences();
 }

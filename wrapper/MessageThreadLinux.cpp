@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -297,13 +296,6 @@ Reference::~Reference()
 
     if (--s.references == 0)
         stop(s);
-}
-
-int numReferences()
-{
-    auto& s = shared();
-    const std::lock_guard<std::mutex> lock(s.lifecycle);
-    return s.references;
 }
 
 bool Platform::runGuiWork(const std::function<void()>& fn, bool)

@@ -239,13 +239,6 @@ Reference::~Reference()
     }
 }
 
-int numReferences()
-{
-    auto& s = shared();
-    const std::lock_guard<std::mutex> lock(s.lifecycle);
-    return s.references;
-}
-
 bool Platform::runGuiWork(const std::function<void()>& fn, bool mayMoveHere)
 {
     // Closing an instance whose editor is not open touches nothing of the GUI.

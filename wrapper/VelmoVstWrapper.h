@@ -80,7 +80,7 @@ private:
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
 
-    // juce::ComponentListener, for the editor (message thread).
+    // juce::ComponentListener, for the editor (GUI work).
     void componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized) override;
 
     // The editor's rectangle, from the size last seen; any thread.
